@@ -1,0 +1,45 @@
+# sonelle_library(NAME [DEPENDS targets...])
+# Builds every .cpp of the calling folder (and of its controls/ subfolder for ui)
+# into the static library sonelle_NAME. A folder without sources yet gives an
+# interface library, so the layers above can already link it.
+function(sonelle_library name)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;SUBDIRS" ${ARGN})
+    set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(sub ${ARG_SUBDIRS})
+        list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS ${globs})
+    set(target sonelle_${name})
+    if(sources)
+        add_library(${target} STATIC ${sources})
+        target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+    else()
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${target} INTERFACE ${ARG_DEPENDS})
+    endif()
+endfunction()
+
+# sonelle_tests(NAME [LIBS targets...] [GUI])
+# One GoogleTest executable per test folder: every .cpp in it. Tests run with the
+# offscreen Qt platform and a private runtime folder, so they run in parallel and
+# never meet a player the developer has open.
+function(sonelle_tests name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    set(target test_${name})
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} sonelle_test_support GTest::gtest GTest::gmock)
+    target_compile_definitions(${target} PRIVATE
+        SONELLE_BUILD_DIR="${CMAKE_BINARY_DIR}"
+        SONELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        TEST_PREFIX "${name}."
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SONELLE_AUDIO_OUT=null"
+                   LABELS "${name}")
+endfunction()

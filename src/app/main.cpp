@@ -1,0 +1,97 @@
+// The composition root: start-up in order, then the event loop, then shutdown.
+
+#include "core/app_folders.h"
+#include "core/app_title.h"
+#include "core/single_instance.h"
+#include "core/startup.h"
+#include "ui/frm_main.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace sonelle;
+
+namespace {
+
+struct CommandLine {
+    QString home;
+    ShowRequest show = ShowRequest::Normal;
+    bool help = false;
+    QString error;
+};
+
+CommandLine parseCommandLine(int argc, char** argv)
+{
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--home") == 0) {
+            if (i + 1 >= argc) {
+                line.error = QStringLiteral("--home needs a folder");
+                return line;
+            }
+            line.home = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strncmp(arg, "--home=", 7) == 0) {
+            line.home = QString::fromLocal8Bit(arg + 7);
+        } else if (std::strcmp(arg, "--minimized") == 0) {
+            line.show = ShowRequest::Minimized;
+        } else if (std::strcmp(arg, "--maximized") == 0) {
+            line.show = ShowRequest::Maximized;
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            line.help = true;
+        }
+        // Anything else is left to Qt (-platform, -display ...).
+    }
+    return line;
+}
+
+constexpr char kUsage[] =
+    "Usage: sonelle [--home DIR] [--minimized | --maximized]\n"
+    "  --home DIR     keep settings and playlists in DIR (also: SONELLE_HOME)\n"
+    "  --minimized    start with the window minimised\n"
+    "  --maximized    start with the window maximised\n"
+    "Audio output: SONELLE_AUDIO_OUT=sdl | null | wav:PATH\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const CommandLine line = parseCommandLine(argc, argv);
+    if (line.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!line.error.isEmpty()) {
+        std::fprintf(stderr, "sonelle: %s\n%s", qPrintable(line.error), kUsage);
+        return 2;
+    }
+
+    const QString exeFolder = executableFolder();
+    const AppFolders folders = appFoldersAt(chooseAppFolder(line.home, exeFolder), exeFolder);
+    if (!QDir().mkpath(folders.home) || !QDir::setCurrent(folders.home)) {
+        std::fprintf(stderr, "sonelle: cannot use the folder %s\n", qPrintable(folders.home));
+        return 1;
+    }
+
+    // A second copy ends here, silently, before it opens a connection to the display.
+    SingleInstanceLock instanceLock(QString::fromUtf8(kAppTitle));
+    if (!instanceLock.tryAcquire())
+        return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("sonelle"));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+
+    Session session = prepareSession(folders);
+
+    frmMain window(session, line.show);
+    window.Form_Load();
+    window.showStored();
+
+    const int status = app.exec();
+    instanceLock.release();
+    return status;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace sonelle {
+
+// A profile (INI) file as the player stores it: UTF-16LE with a byte-order mark, CR LF
+// line ends, "[section]" lines each followed by "key=value" lines. Section and key names
+// match without regard to case. Editing keeps every line it does not touch exactly as
+// it was (comments, blank lines, lines without "=", the spelling of names), so a file
+// edited by hand survives the player.
+class IniFile {
+public:
+    IniFile() = default;
+
+    // Reads the file; a missing or unreadable file gives an empty one. A file starting
+    // with FF FE is UTF-16LE (an odd trailing byte is ignored); any other is UTF-8 (an
+    // EF BB BF mark is skipped, invalid bytes become U+FFFD).
+    static IniFile load(const QString& path);
+    static IniFile fromBytes(const QByteArray& bytes);
+
+    // The whole value of the first matching key, trimmed of surrounding blanks;
+    // empty when the section or key is missing.
+    QString value(const QString& section, const QString& key) const;
+    bool contains(const QString& section, const QString& key) const;
+
+    // Replaces the value of an existing key in place; a new key goes after the last
+    // key of its section, a new section at the end of the file. Line breaks inside
+    // the value are turned into spaces so a value can never add lines of its own.
+    void setValue(const QString& section, const QString& key, const QString& value);
+    // Removes the section line and every line up to the next section; false when no
+    // such section exists (nothing changes then).
+    bool removeSection(const QString& section);
+
+    QStringList sectionNames() const;
+
+    QByteArray toBytes() const;  // FF FE, then the lines joined by CR LF
+    bool save(const QString& path) const;
+
+private:
+    // Index of the section's header line, or -1.
+    int findSection(const QString& section) const;
+    // Index of the key's line inside the section starting at `header`, or -1.
+    int findKey(int header, const QString& key) const;
+    int sectionEnd(int header) const;  // the line after the section's last line
+
+    QStringList m_lines;
+    bool m_endsWithLineBreak = false;
+};
+
+// The profile-string operations every part of the player goes through.
+//
+// ReadIni returns at most kIniValueLimit characters of the value (longer values are
+// cut), an empty text for a missing file, section or key.
+inline constexpr int kIniValueLimit = 127;
+QString ReadIni(const QString& section, const QString& key, const QString& file);
+// Creates the file, section or key as needed; fails silently (false) when the folder
+// is missing or the file cannot be written.
+bool WriteIni(const QString& section, const QString& key, const QString& value, const QString& file);
+bool WriteIni(const QString& section, const QString& key, int value, const QString& file);
+bool WriteIni(const QString& section, const QString& key, double value, const QString& file);
+bool RemoveIniSection(const QString& section, const QString& file);
+
+// The number at the start of a text (blanks, an optional sign, digits and one decimal
+// point; reading stops at the first other character), rounded to the nearest integer
+// with halves to the even neighbour, and held to the 32-bit range. No number gives 0.
+int IniNumber(const QString& text);
+// ReadIni followed by IniNumber.
+int ReadIniNumber(const QString& section, const QString& key, const QString& file);
+
+}  // namespace sonelle

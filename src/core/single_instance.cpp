@@ -1,0 +1,55 @@
+#include "core/single_instance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+
+#include <unistd.h>
+
+namespace sonelle {
+
+SingleInstanceLock::SingleInstanceLock(const QString& title, const QString& runtimeFolder)
+{
+    const QString folder = runtimeFolder.isEmpty() ? defaultRuntimeFolder() : runtimeFolder;
+    QDir().mkpath(folder);
+    QString name = title;
+    name.replace(u'/', u'_');
+    m_path = QDir(folder).filePath(name + QStringLiteral(".lock"));
+    m_lock = std::make_unique<QLockFile>(m_path);
+    // Age alone never makes the lock stale: only a holder that no longer runs does.
+    m_lock->setStaleLockTime(0);
+}
+
+SingleInstanceLock::~SingleInstanceLock()
+{
+    release();
+}
+
+bool SingleInstanceLock::tryAcquire()
+{
+    if (!m_held)
+        m_held = m_lock->tryLock(0);
+    return m_held;
+}
+
+void SingleInstanceLock::release()
+{
+    if (m_held) {
+        m_lock->unlock();
+        m_held = false;
+    }
+}
+
+QString SingleInstanceLock::defaultRuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        return runtime;
+    // Private to the user, so another user's lock never stops this user's player.
+    const QString folder = QDir::tempPath() + QStringLiteral("/sonelle-%1").arg(getuid());
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+}  // namespace sonelle
