@@ -2,6 +2,7 @@
 
 #include "core/app_folders.h"
 #include "core/app_title.h"
+#include "core/quit_signals.h"
 #include "core/single_instance.h"
 #include "core/startup.h"
 #include "ui/frm_main.h"
@@ -90,6 +91,12 @@ int main(int argc, char** argv)
     frmMain window(session, line.show);
     window.Form_Load();
     window.showStored();
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, [&window] {
+        window.setQuitRequested(true);
+        window.close();
+    });
 
     const int status = app.exec();
     instanceLock.release();
