@@ -27,6 +27,8 @@ public:
 
     const SonellePlugin& api() const { return *m_api; }
     const PluginInfo& info() const { return m_info; }
+    const std::string& name() const { return m_name; }
+    const std::string& path() const { return m_path; }
 
     // True when one of the plug-in's patterns matches the file name of `path`.
     bool claims(const std::string& path) const;
@@ -37,6 +39,8 @@ private:
     void* m_handle;
     const SonellePlugin* m_api;
     PluginInfo m_info;
+    std::string m_name;
+    std::string m_path;
 };
 
 namespace {
@@ -177,8 +181,8 @@ std::shared_ptr<const LoadedPlugin> LoadedPlugin::load(const std::string& path)
     if (!holdsTogether(api))
         return nullptr;
     plugin->m_api = api;
-    plugin->m_info.name = api->name ? api->name : "";
-    plugin->m_info.path = path;
+    plugin->m_name = api->name ? api->name : "";
+    plugin->m_path = path;
     for (std::uint32_t i = 0; i < api->format_count; ++i)
         plugin->m_info.formats.push_back({api->formats[i].channel_type, api->formats[i].name, api->formats[i].patterns});
     return plugin;
@@ -205,7 +209,7 @@ std::uint32_t PluginHost::pluginLoad(const std::string& path)
     {
         std::lock_guard lock(m_mutex);
         for (const Entry& entry : m_entries) {
-            if (entry.plugin->info().path == path)
+            if (entry.plugin->path() == path)
                 return entry.handle;
         }
     }
@@ -219,14 +223,32 @@ std::uint32_t PluginHost::pluginLoad(const std::string& path)
     return handle;
 }
 
-std::optional<PluginInfo> PluginHost::pluginGetInfo(std::uint32_t plugin) const
+std::shared_ptr<const LoadedPlugin> PluginHost::find(std::uint32_t plugin) const
 {
     std::lock_guard lock(m_mutex);
     for (const Entry& entry : m_entries) {
         if (entry.handle == plugin && plugin != 0)
-            return entry.plugin->info();
+            return entry.plugin;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<PluginInfo> PluginHost::pluginGetInfo(std::uint32_t plugin) const
+{
+    const auto loaded = find(plugin);
+    return loaded ? std::optional<PluginInfo>(loaded->info()) : std::nullopt;
+}
+
+std::string PluginHost::pluginName(std::uint32_t plugin) const
+{
+    const auto loaded = find(plugin);
+    return loaded ? loaded->name() : std::string();
+}
+
+std::string PluginHost::pluginPath(std::uint32_t plugin) const
+{
+    const auto loaded = find(plugin);
+    return loaded ? loaded->path() : std::string();
 }
 
 bool PluginHost::pluginFree(std::uint32_t plugin)
@@ -278,6 +300,15 @@ std::unique_ptr<Decoder> PluginHost::openDecoder(const std::string& path) const
 DecoderFactory PluginHost::decoderFactory() const
 {
     return [this](const std::string& path) { return openDecoder(path); };
+}
+
+void PluginHost::attach(Library& library)
+{
+    PluginHost* host = this;
+    library.setPluginCalls({[host](const std::string& path) { return host->pluginLoad(path); },
+                            [host](std::uint32_t plugin) { return host->pluginGetInfo(plugin); },
+                            [host](std::uint32_t plugin) { return host->pluginFree(plugin); }});
+    library.setPluginDecoderFactory(decoderFactory());
 }
 
 }  // namespace sonelle::audio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/decoder.h"
+#include "audio/library.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,22 +12,6 @@
 #include <vector>
 
 namespace sonelle::audio {
-
-// One format a plug-in decodes, as it describes itself.
-struct PluginFormat {
-    std::uint32_t channelType = 0;
-    std::string name;      // display name, UTF-8
-    std::string patterns;  // "*.ape" or "*.mpc;*.mp+"
-};
-
-struct PluginInfo {
-    std::string name;  // the plug-in's own short name
-    std::string path;  // the file it was loaded from
-    std::vector<PluginFormat> formats;
-};
-
-// Opens a file as a decoder, or gives nullptr when it cannot.
-using DecoderFactory = std::function<std::unique_ptr<Decoder>(const std::string& path)>;
 
 class LoadedPlugin;
 
@@ -56,6 +41,10 @@ public:
 
     // The self-description of a loaded plug-in; nullopt for an unknown handle.
     std::optional<PluginInfo> pluginGetInfo(std::uint32_t plugin) const;
+    // The plug-in's own short name ("ffmpeg") and the file it came from; empty for an
+    // unknown handle.
+    std::string pluginName(std::uint32_t plugin) const;
+    std::string pluginPath(std::uint32_t plugin) const;
 
     // Unloads one plug-in, or every plug-in for 0. False for an unknown handle.
     bool pluginFree(std::uint32_t plugin);
@@ -71,11 +60,18 @@ public:
     // openDecoder as a factory for the audio library. The host must outlive its use.
     DecoderFactory decoderFactory() const;
 
+    // Hands the library this host's plug-in calls and decoder factory, so that its
+    // pluginLoad, pluginGetInfo, pluginFree and streamCreateFile reach the plug-ins. The
+    // host must outlive the library (whose destructor frees every plug-in).
+    void attach(Library& library);
+
 private:
     struct Entry {
         std::uint32_t handle;
         std::shared_ptr<const LoadedPlugin> plugin;
     };
+
+    std::shared_ptr<const LoadedPlugin> find(std::uint32_t plugin) const;
 
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;      // guarded by m_mutex, in load order

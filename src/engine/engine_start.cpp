@@ -45,16 +45,16 @@ QStringList pluginFiles(const QString& folder)
     return paths;
 }
 
-EngineStart StartEngine(audio::PluginHost& host, const QString& pluginFolder)
+EngineStart StartEngine(audio::Library& library, const QString& pluginFolder)
 {
     EngineStart start;
     std::vector<audio::PluginFormat> formats;
     for (const QString& path : pluginFiles(pluginFolder)) {
-        const std::uint32_t plugin = host.pluginLoad(QFile::encodeName(path).toStdString());
+        const std::uint32_t plugin = library.pluginLoad(QFile::encodeName(path).toStdString());
         if (plugin == 0)
             continue;
         start.plugins.push_back(plugin);
-        if (const auto info = host.pluginGetInfo(plugin))
+        if (const auto info = library.pluginGetInfo(plugin))
             formats.insert(formats.end(), info->formats.begin(), info->formats.end());
     }
     start.formats = buildSupportedFormats(formats);

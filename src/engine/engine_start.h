@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/plugin_host.h"
+#include "audio/library.h"
 
 #include <QList>
 #include <QPair>
@@ -49,10 +49,12 @@ SupportedFormats buildSupportedFormats(const std::vector<audio::PluginFormat>& p
 // case. Empty when the folder is missing.
 QStringList pluginFiles(const QString& folder);
 
-// Engine start, once the audio library is up: loads every plug-in of `pluginFolder`
-// into `host` in name order (files that are not Sonelle plug-ins are skipped without a
-// word) and builds the supported-format texts from their formats.
-EngineStart StartEngine(audio::PluginHost& host, const QString& pluginFolder);
+// Engine start, once the audio library is up (with a plug-in host attached): loads
+// every plug-in of `pluginFolder` through the library in name order (files that are
+// not Sonelle plug-ins are skipped without a word) and builds the supported-format
+// texts from their formats. The network options are the library's defaults for
+// internet streams.
+EngineStart StartEngine(audio::Library& library, const QString& pluginFolder);
 
 // The (display text, patterns) pairs of an OpenFileFilter text.
 QList<QPair<QString, QString>> filterEntries(const QString& openFileFilter);

@@ -4,6 +4,17 @@
 #include <utility>
 
 namespace sonelle::engine {
+namespace {
+
+double bytesToSeconds(const audio::Library& library, std::uint32_t stream, std::int64_t bytes)
+{
+    if (bytes < 0)
+        return 0.0;
+    const double seconds = library.channelBytes2Seconds(stream, bytes);
+    return seconds < 0 ? 0.0 : seconds;
+}
+
+}  // namespace
 
 QString formatNameOf(std::uint32_t channelType)
 {
@@ -36,36 +47,34 @@ QString channelTextOf(int channels)
     }
 }
 
-QString FormatName(const StreamSource& library, std::uint32_t stream)
+QString FormatName(const audio::Library& library, std::uint32_t stream)
 {
     const auto info = library.channelGetInfo(stream);
     return info ? formatNameOf(info->channelType) : QString();
 }
 
-QString ChannelText(const StreamSource& library, std::uint32_t stream)
+QString ChannelText(const audio::Library& library, std::uint32_t stream)
 {
     const auto info = library.channelGetInfo(stream);
     return info ? channelTextOf(info->channels) : QString();
 }
 
-std::int32_t SampleRate(const StreamSource& library, std::uint32_t stream)
+std::int32_t SampleRate(const audio::Library& library, std::uint32_t stream)
 {
-    const auto rate = library.channelGetSampleRate(stream);
+    const auto rate = library.channelGetAttribute(stream, audio::Attribute::Frequency);
     if (!rate || !std::isfinite(*rate))
         return 0;
     return static_cast<std::int32_t>(std::lround(*rate));
 }
 
-double PositionSeconds(const StreamSource& library, std::uint32_t stream)
+double PositionSeconds(const audio::Library& library, std::uint32_t stream)
 {
-    const std::int64_t bytes = library.channelGetPosition(stream);
-    return bytes < 0 ? 0.0 : library.channelBytes2Seconds(stream, bytes);
+    return bytesToSeconds(library, stream, library.channelGetPosition(stream));
 }
 
-double LengthSeconds(const StreamSource& library, std::uint32_t stream)
+double LengthSeconds(const audio::Library& library, std::uint32_t stream)
 {
-    const std::int64_t bytes = library.channelGetLength(stream);
-    return bytes < 0 ? 0.0 : library.channelBytes2Seconds(stream, bytes);
+    return bytesToSeconds(library, stream, library.channelGetLength(stream));
 }
 
 }  // namespace sonelle::engine

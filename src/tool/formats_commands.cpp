@@ -3,6 +3,7 @@
 
 #include "tool/commands.h"
 
+#include "audio/plugin_host.h"
 #include "core/app_folders.h"
 #include "engine/engine_start.h"
 
@@ -36,8 +37,11 @@ int runFormats(const QStringList& args)
         }
     }
 
+    // The host outlives the library, whose destructor frees the plug-ins.
     audio::PluginHost host;
-    const engine::EngineStart start = engine::StartEngine(host, pluginFolder);
+    audio::Library library({QStringLiteral("null").toStdString(), true});
+    host.attach(library);
+    const engine::EngineStart start = engine::StartEngine(library, pluginFolder);
     const auto entries = engine::filterEntries(start.formats.OpenFileFilter);
 
     struct Row {
@@ -46,9 +50,10 @@ int runFormats(const QStringList& args)
     };
     QList<Row> rows;
     for (std::uint32_t plugin : start.plugins) {
-        if (const auto info = host.pluginGetInfo(plugin)) {
+        const QString file = QFileInfo(QString::fromStdString(host.pluginPath(plugin))).fileName();
+        if (const auto info = library.pluginGetInfo(plugin)) {
             for (const audio::PluginFormat& format : info->formats)
-                rows.append({QFileInfo(QString::fromStdString(info->path)).fileName(), format});
+                rows.append({file, format});
         }
     }
 

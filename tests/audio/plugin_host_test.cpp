@@ -165,7 +165,8 @@ TEST_F(PluginHostTest, HandlesAreStableAndFailSoftlyOnceFreed)
 
     const auto info = m_host.pluginGetInfo(tone);
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->name, "tone");
+    EXPECT_EQ(m_host.pluginName(tone), "tone");
+    EXPECT_EQ(m_host.pluginPath(tone), path("tone.so"));
     ASSERT_EQ(info->formats.size(), 1u);
     EXPECT_EQ(info->formats[0].channelType, ctype::kMusepack);
     EXPECT_EQ(info->formats[0].name, "Tone");
@@ -175,6 +176,7 @@ TEST_F(PluginHostTest, HandlesAreStableAndFailSoftlyOnceFreed)
     EXPECT_FALSE(m_host.pluginGetInfo(tone + 1));
     EXPECT_TRUE(m_host.pluginFree(tone));
     EXPECT_FALSE(m_host.pluginGetInfo(tone));
+    EXPECT_EQ(m_host.pluginName(tone), "");
     EXPECT_FALSE(m_host.pluginFree(tone));
 
     const std::uint32_t again = m_host.pluginLoad(path("tone.so"));
@@ -230,6 +232,29 @@ TEST_F(PluginHostTest, OpensOnlyWhatAPluginAccepts)
     EXPECT_NE(m_host.openDecoder(writeTone("tone.dat", "tone 8000 1 10")), nullptr);
     // The factory handed to the audio library does the same.
     EXPECT_NE(m_host.decoderFactory()(writeTone("f.tone", "tone 8000 1 10")), nullptr);
+}
+
+TEST_F(PluginHostTest, TheLibraryReachesThePluginsOnceAttached)
+{
+    Library library({"null", true});
+    const std::string file = writeTone("lib.tone", "tone 8000 1 4000");
+    EXPECT_EQ(library.pluginLoad(path("tone.so")), 0u);  // no host yet: fails softly
+    EXPECT_EQ(library.streamCreateFile(file), 0u);
+
+    m_host.attach(library);
+    const std::uint32_t tone = library.pluginLoad(path("tone.so"));
+    ASSERT_NE(tone, 0u);
+    ASSERT_TRUE(library.pluginGetInfo(tone));
+    EXPECT_EQ(library.pluginGetInfo(tone)->formats.at(0).patterns, "*.tone;*.tn");
+
+    const Handle source = library.streamCreateFile(file);
+    ASSERT_NE(source, 0u);
+    EXPECT_EQ(library.channelGetInfo(source)->channelType, ctype::kMusepack);
+    EXPECT_EQ(library.channelGetLength(source), 4000 * 2);  // 16-bit mono bytes
+    EXPECT_EQ(library.channelGetTags(source, TagKind::OggComments)->substr(0, 11), std::string("TITLE=Tone\0", 11));
+    EXPECT_TRUE(library.streamFree(source));
+    EXPECT_TRUE(library.pluginFree(0));
+    EXPECT_FALSE(library.pluginGetInfo(tone));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/engine_start.h"
 
+#include "audio/plugin_host.h"
+
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +55,11 @@ class EngineStartFolderTest : public ::testing::Test {
 protected:
     QString shipped(const char* name) const { return QStringLiteral(SONELLE_BUILD_DIR "/Plugin/") + QLatin1String(name); }
 
+    void SetUp() override { m_host.attach(m_library); }
+
     TempHome m_home;
-    audio::PluginHost m_host;
+    audio::PluginHost m_host;  // outlives the library
+    audio::Library m_library{{"null", true}};
 };
 
 TEST_F(EngineStartFolderTest, LoadsPluginsInNameOrderWithoutRegardToCaseAndSkipsTheRest)
@@ -78,10 +83,10 @@ TEST_F(EngineStartFolderTest, LoadsPluginsInNameOrderWithoutRegardToCaseAndSkips
                            folder + QStringLiteral("Qt.so"), folder + QStringLiteral("x.so")})
                   .join(u'|'));
 
-    const EngineStart start = StartEngine(m_host, folder);
+    const EngineStart start = StartEngine(m_library, folder);
     ASSERT_EQ(start.plugins.size(), 2u);
-    EXPECT_EQ(m_host.pluginGetInfo(start.plugins[0])->name, "openmpt");
-    EXPECT_EQ(m_host.pluginGetInfo(start.plugins[1])->name, "ffmpeg");
+    EXPECT_EQ(m_host.pluginPath(start.plugins[0]), (folder + QStringLiteral("A.so")).toStdString());
+    EXPECT_EQ(m_host.pluginName(start.plugins[1]), "ffmpeg");
 
     const QString& patterns = start.formats.SupportedPatterns;
     EXPECT_TRUE(patterns.startsWith(kBuiltIn + QStringLiteral(";*.mod;*.xm;*.it;*.s3m;*.flac;"))) << qPrintable(patterns);
@@ -103,7 +108,7 @@ TEST_F(EngineStartFolderTest, LoadsPluginsInNameOrderWithoutRegardToCaseAndSkips
 
 TEST_F(EngineStartFolderTest, AMissingFolderGivesTheBuiltInDecoderOnly)
 {
-    const EngineStart start = StartEngine(m_host, m_home.path() + QStringLiteral("no such folder/"));
+    const EngineStart start = StartEngine(m_library, m_home.path() + QStringLiteral("no such folder/"));
     EXPECT_TRUE(start.plugins.empty());
     EXPECT_EQ(start.formats.SupportedExtensions, QStringLiteral(".MP1.MP2.MP3.OGG.WAV.AIF.AIFC.AIFF."));
     EXPECT_EQ(filterEntries(start.formats.OpenFileFilter).size(), 2);
