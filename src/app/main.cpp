@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
 
 #include <cstdio>
 #include <cstring>
@@ -85,6 +86,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sonelle"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    // The interface font; Han characters fall back to the Traditional-Chinese shapes.
+    QFont uiFont(QStringLiteral("Tahoma"), 8);
+    uiFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK TC")});
+    QApplication::setFont(uiFont);
 
     Session session = prepareSession(folders);
 
