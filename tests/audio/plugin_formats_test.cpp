@@ -278,6 +278,56 @@ TEST_P(PluginFormatTest, SeeksToTheExactFrame)
     }
 }
 
+TEST_P(PluginFormatTest, DamagedFilesEndOrAreRefusedWithoutHarm)
+{
+    const Case& c = GetParam();
+    const QString path = make(c);
+    if (path.isEmpty())
+        GTEST_SKIP() << "this machine cannot make " << c.file;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+
+    // Cut in half; the second half overwritten with a byte pattern; only the head.
+    QByteArray scrambled = whole;
+    for (qsizetype i = scrambled.size() / 2; i < scrambled.size(); ++i)
+        scrambled[i] = static_cast<char>(i * 37);
+    const QByteArray damaged[] = {whole.left(whole.size() / 2), scrambled, whole.left(64)};
+    for (const QByteArray& bytes : damaged) {
+        const QString copy = s_home->file(QStringLiteral("damaged.") + QFileInfo(path).suffix());
+        QFile out(copy);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        auto decoder = s_host->openDecoder(copy.toStdString());
+        if (!decoder)
+            continue;  // refused: fine
+        std::vector<float> block(4096 * static_cast<std::size_t>(decoder->format().channels));
+        std::int64_t total = 0;
+        for (long got; (got = decoder->read(block.data(), 4096)) > 0;)
+            total += got;
+        EXPECT_LE(total, std::int64_t(kSeconds * 2 * c.rate)) << bytes.size();
+        decoder->seek(total / 2);
+    }
+}
+
+TEST(PluginFormats, LeaveTheBuiltInFormatsAlone)
+{
+    const TempHome home;
+    PluginHost host;
+    const QDir plugins(QStringLiteral(SONELLE_BUILD_DIR "/Plugin"));
+    for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
+        ASSERT_NE(host.pluginLoad(plugins.filePath(name).toStdString()), 0u) << qPrintable(name);
+    for (const char* file : {"a.mp3", "a.ogg", "a.wav"}) {
+        const QString path = home.file(QLatin1String(file));
+        ASSERT_TRUE(run(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("sine=duration=1"), path}));
+        EXPECT_EQ(host.openDecoder(path.toStdString()), nullptr) << file;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PluginFormatTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
