@@ -149,6 +149,13 @@ struct SonelleStream {
     FormatContextPtr fc;
     CodecContextPtr cc;
     SwrPtr swr;
+    struct SwrInput {
+        int format = -1;
+        int rate = 0;
+        int channels = 0;
+        bool operator==(const SwrInput&) const = default;
+    };
+    SwrInput swrInput;  // what `swr` was made for
     PacketPtr packet{av_packet_alloc()};
     FramePtr frame{av_frame_alloc()};
     int streamIndex = -1;
@@ -184,7 +191,13 @@ struct SonelleStream {
 bool SonelleStream::convertFrame()
 {
     AVFrame* f = frame.get();
+    // A stream may change its sample format, rate or channels on the way (ADTS, chained
+    // Ogg): the converter is rebuilt for the new input, the output stays as opened.
+    const SwrInput input{f->format, f->sample_rate, f->ch_layout.nb_channels};
+    if (swr && !(input == swrInput))
+        swr.reset();
     if (!swr) {
+        swrInput = input;
         AVChannelLayout inLayout{};
         if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f->ch_layout.nb_channels == 0)
             av_channel_layout_default(&inLayout, f->ch_layout.nb_channels ? f->ch_layout.nb_channels : info.channels);

@@ -44,23 +44,31 @@ struct Source {
 Source makeSource(const TempHome& home)
 {
     Source source{home.file(QStringLiteral("source.wav")), {}};
-    const QString raw = home.file(QStringLiteral("source.raw"));
-    const QStringList input = {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                               QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                               QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3"), QStringLiteral("-f"),
-                               QStringLiteral("lavfi"), QStringLiteral("-i"),
-                               QStringLiteral("sine=frequency=660:sample_rate=44100:duration=3"),
-                               QStringLiteral("-filter_complex"), QStringLiteral("[0][1]amerge=inputs=2"),
-                               QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
-    if (!run(QStringLiteral("ffmpeg"), input + QStringList{source.wav})
-        || !run(QStringLiteral("ffmpeg"), input + QStringList{QStringLiteral("-f"), QStringLiteral("s16le"), raw}))
+    const QStringList args = {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("sine=frequency=440:sample_rate=44100:duration=3"), QStringLiteral("-f"),
+                              QStringLiteral("lavfi"), QStringLiteral("-i"),
+                              QStringLiteral("sine=frequency=660:sample_rate=44100:duration=3"),
+                              QStringLiteral("-filter_complex"), QStringLiteral("[0][1]amerge=inputs=2"),
+                              QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), QStringLiteral("-bitexact"), source.wav};
+    if (!run(QStringLiteral("ffmpeg"), args))
         return {};
-    QFile file(raw);
+    QFile file(source.wav);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    // RIFF chunks from byte 12 on: a four-letter id and a 32-bit little-endian size.
     const QByteArray bytes = file.readAll();
-    source.samples.resize(static_cast<std::size_t>(bytes.size()) / 2);
-    std::memcpy(source.samples.data(), bytes.constData(), source.samples.size() * 2);
+    for (qsizetype at = 12; at + 8 <= bytes.size();) {
+        quint32 size = 0;
+        std::memcpy(&size, bytes.constData() + at + 4, 4);
+        if (bytes.mid(at, 4) == "data") {
+            const qsizetype length = std::min<qsizetype>(size, bytes.size() - at - 8);
+            source.samples.resize(static_cast<std::size_t>(length) / 2);
+            std::memcpy(source.samples.data(), bytes.constData() + at + 8, source.samples.size() * 2);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
     return source;
 }
 
