@@ -286,6 +286,40 @@ TEST_P(PluginFormatTest, SeeksToTheExactFrame)
     }
 }
 
+TEST_P(PluginFormatTest, PlaysThroughTheLibraryPipeline)
+{
+    const Case& c = GetParam();
+    const QString path = make(c);
+    if (path.isEmpty())
+        GTEST_SKIP() << "this machine cannot make " << c.file;
+    PluginHost host;  // outlives the library
+    Library library({"null", true});
+    host.attach(library);
+    const QDir plugins(QStringLiteral(SONELLE_BUILD_DIR "/Plugin"));
+    for (const QString& name : plugins.entryList({QStringLiteral("*.so")}, QDir::Files))
+        ASSERT_NE(library.pluginLoad(plugins.filePath(name).toStdString()), 0u);
+
+    const Handle source = library.streamCreateFile(path.toStdString());
+    ASSERT_NE(source, 0u);
+    const Handle stream = library.tempoCreate(source);
+    ASSERT_NE(stream, 0u);
+    EXPECT_EQ(library.channelGetInfo(stream)->channelType, c.channelType);
+    ASSERT_TRUE(library.channelPlay(stream));
+
+    // 44.1 kHz stereo out, whatever the source's rate.
+    std::vector<float> heard;
+    std::vector<float> block(2 * 4096);
+    for (int guard = 0; guard < 1000; ++guard) {
+        const long made = library.renderOutput(block.data(), 4096);
+        heard.insert(heard.end(), block.begin(), block.begin() + 2 * made);
+        if (made < 4096)
+            break;
+    }
+    const double expectedSeconds = c.channelType == 0x20000 ? 1.92 : kSeconds;
+    EXPECT_NEAR(double(heard.size()) / 2 / kRate, expectedSeconds, std::max(c.lengthTolerance, 0.001));
+    EXPECT_GT(rms(heard), 0.05);
+}
+
 TEST_P(PluginFormatTest, DamagedFilesEndOrAreRefusedWithoutHarm)
 {
     const Case& c = GetParam();
