@@ -44,6 +44,9 @@ const SonellePluginFormat kFormats[] = {
     {ctype::kAc3, "AC-3", "*.ac3"},
 };
 
+// The demuxers of those formats.
+constexpr char kDemuxers[] = "flac,ogg,asf,ape,mpc,mpc8,wv,tta,aac,mov,ac3,eac3";
+
 struct FormatContextCloser {
     void operator()(AVFormatContext* fc) const { avformat_close_input(&fc); }
 };
@@ -280,8 +283,18 @@ bool SonelleStream::openDemuxer()
     cc.reset();
     fc.reset();
     swr.reset();
+    // The path names a local file and nothing else: FFmpeg would otherwise read
+    // "http://…", "concat:…" or "subfile,…" as protocols, and a playlist-like demuxer
+    // could pull in other files or addresses. Only the file protocol and the demuxers of
+    // the formats listed above are allowed.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kDemuxers, 0);
     AVFormatContext* rawFc = nullptr;
-    if (avformat_open_input(&rawFc, path.c_str(), nullptr, nullptr) < 0)
+    const std::string url = "file:" + path;
+    const int opened = avformat_open_input(&rawFc, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return false;
     fc.reset(rawFc);
     if (avformat_find_stream_info(fc.get(), nullptr) < 0)

@@ -370,6 +370,31 @@ TEST(PluginFormats, LeaveTheBuiltInFormatsAlone)
     }
 }
 
+TEST(PluginFormats, AFileThatPointsElsewhereIsNotFollowed)
+{
+    // A playlist-like file under an audio name would make FFmpeg open what it lists.
+    const TempHome home;
+    PluginHost host;
+    ASSERT_NE(host.pluginLoad(SONELLE_BUILD_DIR "/Plugin/ffmpeg.so"), 0u);
+    const QString flac = home.file(QStringLiteral("real.flac"));
+    ASSERT_TRUE(run(QStringLiteral("ffmpeg"),
+                    {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=1"),
+                     flac}));
+    ASSERT_NE(host.openDecoder(flac.toStdString()), nullptr);
+    const std::pair<const char*, QByteArray> pointers[] = {
+        {"list.flac", "ffconcat version 1.0\nfile real.flac\n"},
+        {"list.m4a", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nreal.flac\n#EXT-X-ENDLIST\n"},
+    };
+    for (const auto& [name, text] : pointers) {
+        QFile file(home.file(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        EXPECT_EQ(host.openDecoder(file.fileName().toStdString()), nullptr) << name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PluginFormatTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
