@@ -259,6 +259,7 @@ void TempoStream::setEndFrame(std::int64_t frame)
 {
     const std::lock_guard lock(m_decodeLock);
     m_endFrame = frame;
+    m_endFrameShown.store(frame);
 }
 
 void TempoStream::setEffectChain(std::shared_ptr<EffectChain> chain)
