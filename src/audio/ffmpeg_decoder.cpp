@@ -282,7 +282,11 @@ struct FfmpegDecoder::State {
     std::int64_t startSamples = 0;  // pts of the first sample, in samples (MP3 encoder delay)
     std::int64_t length = -1;
     std::int64_t size = -1;
+    // Tag blocks, read at open: the demuxer may rewrite its dictionaries while the decode
+    // thread reads, so the owner thread never touches them afterwards.
     std::optional<std::string> id3v2;
+    std::optional<std::string> oggComments;
+    std::optional<std::string> wmaTags;
 
     // Decode thread.
     long frameUsed = 0;         // samples of `frame` already handed out
@@ -370,6 +374,15 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const std::string& path)
     else if (raw->duration != AV_NOPTS_VALUE && raw->duration > 0)
         state->length = av_rescale_q(raw->duration, AV_TIME_BASE_Q, perSample);
     state->id3v2 = readId3v2Block(path);
+    const std::string container = raw->iformat->name;
+    if (container == "ogg" && state->stream->metadata)
+        state->oggComments = joinMetadata(state->stream->metadata);
+    if (container == "asf") {
+        std::string extra;
+        if (!av_dict_get(raw->metadata, "Bitrate", nullptr, 0) && raw->bit_rate > 0)
+            extra = "Bitrate=" + std::to_string(raw->bit_rate) + std::string(1, '\0');
+        state->wmaTags = joinMetadata(raw->metadata, extra);
+    }
 
     const bool mpeg = par->codec_id == AV_CODEC_ID_MP3 || par->codec_id == AV_CODEC_ID_MP2
                       || par->codec_id == AV_CODEC_ID_MP1;
@@ -499,25 +512,11 @@ bool FfmpegDecoder::seek(std::int64_t frame)
 
 std::optional<std::string> FfmpegDecoder::tags(TagKind kind) const
 {
-    const State& s = *m_state;
-    const std::string container = s.format->iformat->name;
     switch (kind) {
-    case TagKind::Id3v2:
-        return s.id3v2;
-    case TagKind::OggComments:
-        if (container != "ogg" || !s.stream->metadata)
-            return std::nullopt;
-        return joinMetadata(s.stream->metadata);
-    case TagKind::WmaTags: {
-        if (container != "asf")
-            return std::nullopt;
-        std::string extra;
-        if (!av_dict_get(s.format->metadata, "Bitrate", nullptr, 0) && s.format->bit_rate > 0)
-            extra = "Bitrate=" + std::to_string(s.format->bit_rate) + std::string(1, '\0');
-        return joinMetadata(s.format->metadata, extra);
-    }
-    default:
-        return std::nullopt;
+    case TagKind::Id3v2: return m_state->id3v2;
+    case TagKind::OggComments: return m_state->oggComments;
+    case TagKind::WmaTags: return m_state->wmaTags;
+    default: return std::nullopt;
     }
 }
 
