@@ -104,6 +104,8 @@ private:
     void pump();                      // decode lock held
     void convertToStereo(const float* in, long frames);
     void updateTempoStage();
+    bool leaveTempoStage();
+    void appendFifo(const float* frames, long count);
     void resetPipeline(std::int64_t frame);
     void wakeDecoder();
 

@@ -302,32 +302,40 @@ TEST_F(LibraryTest, SpectrumShowsTheToneBeingHeard)
     EXPECT_EQ(library.channelGetData(stream, fft, 0x80000003), -1) << "only the 2048-point FFT";
 }
 
-TEST_F(LibraryTest, TempoChangeWhilePlayingIsSeamless)
+TEST_F(LibraryTest, TempoChangeWhilePlayingIsSeamlessBothWays)
 {
-    ASSERT_TRUE(testing::makeAudio(path("s.wav"), "sine=f=440:r=44100:d=6", {"-ac", "2"}));
+    // A tone with an offset, so that the end of the audio shows in the recording.
+    ASSERT_TRUE(testing::makeAudio(path("s.wav"), "aevalsrc=0.3*sin(2*PI*440*t)+0.05|0.3*sin(2*PI*440*t)+0.05:s=44100:d=10", {}));
     {
         auto library = recorder();
         const Handle stream = openTempo(*library, "s.wav");
         library->channelPlay(stream);
         run(*library, 1.0);
         library->channelSetAttribute(stream, Attribute::Tempo, 25.0f);
-        run(*library, 4.0);
-        library->channelSetAttribute(stream, Attribute::Tempo, 0.0f);
         run(*library, 2.0);
+        library->channelSetAttribute(stream, Attribute::Tempo, 0.0f);
+        run(*library, 8.0);
         EXPECT_EQ(library->channelIsActive(stream), Activity::Stopped);
     }
-    const auto left = testing::channel(testing::readWav(path("out.wav")), 0);
-    long last = long(left.size()) - 1;
-    while (last > 0 && left[last] == 0.0f)
-        --last;
-    // 1 s, then 5 s at 1.25 × (give or take the buffered part played before the change).
-    EXPECT_NEAR(last / 44100.0, 1.0 + 5.0 / 1.25, 0.5);
+    const Pcm out = testing::readWav(path("out.wav"));
+    const auto left = testing::channel(out, 0);
+    long end = long(left.size());
+    while (end > 0 && left[end - 1] == 0.0f)
+        --end;
+    // 2 s of output played 2.5 s of the file.
+    EXPECT_NEAR(end / 44100.0, 9.5, 0.1);
     float maxStep = 0;
-    for (long i = 1; i <= last; ++i)
+    for (long i = 1; i < end; ++i)
         maxStep = std::max(maxStep, std::abs(left[i] - left[i - 1]));
-    const double amplitude = testing::toneAmplitude(left.data() + 4410, 4410, 440, 44100);
-    EXPECT_GT(amplitude, 0.05);
-    EXPECT_LT(maxStep, float(amplitude * 2 * M_PI * 440 / 44100 * 1.5));
+    EXPECT_LT(maxStep, float(0.3 * 2 * M_PI * 440 / 44100 * 1.3)) << "a click at a change of tempo";
+    // Back at neutral the stage is bypassed again: the last 2 s are the file's own samples.
+    const Pcm source = testing::ffmpegDecode(path("s.wav"));
+    ASSERT_GT(end, 88200);
+    for (long i = 1; i <= 88200; ++i) {
+        const std::size_t o = std::size_t(end - i) * 2, s = std::size_t(source.frames() - i) * 2;
+        ASSERT_EQ(out.samples[o], source.samples[s]) << i << " frames before the end";
+        ASSERT_EQ(out.samples[o + 1], source.samples[s + 1]) << i << " frames before the end";
+    }
 }
 
 TEST_F(LibraryTest, NullSinkPlaysInRealTime)
