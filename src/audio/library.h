@@ -82,6 +82,8 @@ struct LibraryOptions {
     // waits for the decode threads instead of dropping out, so the result is exactly
     // the same on every run and comes as fast as the machine decodes.
     bool manualClock = false;
+    // False: SONELLE_AUDIO_OUT is not consulted (the render command picks its own output).
+    bool useEnvironment = true;
 };
 
 // The audio library: decode streams, tempo streams, the mixer and the output sink.
