@@ -370,6 +370,56 @@ TEST(PluginFormats, LeaveTheBuiltInFormatsAlone)
     }
 }
 
+TEST(PluginFormats, TagBlocksOfTheirKinds)
+{
+    const TempHome home;
+    PluginHost host;
+    ASSERT_NE(host.pluginLoad(SONELLE_BUILD_DIR "/Plugin/ffmpeg.so"), 0u);
+    auto make = [&](const char* name, const char* codec) {
+        const QString path = home.file(QLatin1String(name));
+        EXPECT_TRUE(run(QStringLiteral("ffmpeg"),
+                        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("sine=duration=1"), QStringLiteral("-c:a"), QLatin1String(codec),
+                         QStringLiteral("-metadata"), QStringLiteral("title=標題"), QStringLiteral("-metadata"),
+                         QStringLiteral("artist=Sonelle"), path}));
+        return path.toStdString();
+    };
+    const auto contains = [](const std::optional<std::string>& block, const std::string& entry) {
+        return block && block->find(entry + '\0') != std::string::npos && block->back() == '\0';
+    };
+
+    // FLAC and Opus: Ogg comments; WMA: ASF tags under their own names.
+    for (const auto& [name, codec] : {std::pair{"t.flac", "flac"}, std::pair{"t.opus", "libopus"}}) {
+        auto decoder = host.openDecoder(make(name, codec));
+        ASSERT_NE(decoder, nullptr) << name;
+        const auto comments = decoder->tags(TagKind::OggComments);
+        EXPECT_TRUE(contains(comments, "TITLE=標題")) << name;
+        EXPECT_TRUE(contains(comments, "ARTIST=Sonelle")) << name;
+        EXPECT_FALSE(decoder->tags(TagKind::WmaTags)) << name;
+    }
+    auto wma = host.openDecoder(make("t.wma", "wmav2"));
+    ASSERT_NE(wma, nullptr);
+    EXPECT_TRUE(contains(wma->tags(TagKind::WmaTags), "Title=標題"));
+    EXPECT_TRUE(contains(wma->tags(TagKind::WmaTags), "Author=Sonelle"));
+    EXPECT_NE(wma->tags(TagKind::WmaTags)->find("Bitrate="), std::string::npos);
+    EXPECT_FALSE(wma->tags(TagKind::OggComments));
+
+    // An ID3v2 block in front of the audio comes back byte for byte.
+    QByteArray id3("ID3\x03\x00\x00\x00\x00\x00\x15", 10);
+    id3 += QByteArray("TIT2\x00\x00\x00\x0b\x00\x00\x00tagged one", 21);
+    QFile flac(QString::fromStdString(make("id3.tta", "tta")));
+    ASSERT_TRUE(flac.open(QIODevice::ReadWrite));
+    const QByteArray audio = flac.readAll();
+    flac.seek(0);
+    flac.write(id3 + audio);
+    flac.close();
+    auto tagged = host.openDecoder(flac.fileName().toStdString());
+    ASSERT_NE(tagged, nullptr);
+    EXPECT_EQ(tagged->tags(TagKind::Id3v2), id3.toStdString());
+    EXPECT_NEAR(double(tagged->lengthFrames()) / tagged->format().sampleRate, 1.0, 0.001);
+}
+
 TEST(PluginFormats, AFileThatPointsElsewhereIsNotFollowed)
 {
     // A playlist-like file under an audio name would make FFmpeg open what it lists.
