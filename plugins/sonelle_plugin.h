@@ -81,7 +81,8 @@ typedef struct SonellePlugin {
 
     /* Moves so that the next `read` starts exactly at `frame` (0 = the first frame of
      * the audio). Returns 1 on success; 0 when the position cannot be reached, leaving
-     * the stream where it was or at its end. */
+     * the stream where it was or at its end. A frame past the end may succeed: the next
+     * `read` then returns 0. May take as long as decoding up to the frame takes. */
     int (*seek)(SonelleStream* stream, int64_t frame);
 
     /* Total frames of the audio, as `info.length_frames`; -1 when unknown. */

@@ -109,11 +109,13 @@ public:
 
     long read(float* out, long frames) override
     {
-        if (m_ended || frames <= 0)
-            return m_failed ? -1 : 0;
+        if (m_failed)
+            return -1;
+        if (frames <= 0)
+            return 0;
         const std::int64_t got = m_plugin->api().read(m_stream.get(), out, frames);
         if (got < 0 || got > frames) {
-            m_ended = m_failed = true;
+            m_failed = true;  // a plug-in that writes past `frames` is not trusted again
             return -1;
         }
         return static_cast<long>(got);
@@ -123,10 +125,7 @@ public:
     {
         if (m_failed || frame < 0)
             return false;
-        if (m_plugin->api().seek(m_stream.get(), frame) != 1)
-            return false;
-        m_ended = false;
-        return true;
+        return m_plugin->api().seek(m_stream.get(), frame) == 1;
     }
 
     std::int64_t lengthFrames() const override { return m_info.length_frames; }
@@ -147,7 +146,6 @@ private:
     const SonelleStreamInfo m_info;
     const std::int64_t m_fileSize;
     std::map<TagKind, std::string> m_tags;  // fixed after construction
-    bool m_ended = false;                   // decode thread only
     bool m_failed = false;                  // decode thread only
 };
 
