@@ -177,6 +177,8 @@ bool Library::channelPlay(Handle handle, bool restart)
     }
     stream->start();
     auto lock = m_mixer->lock();
+    if (stream->state != TempoStream::State::Playing)
+        stream->dropStaleBlocks();
     if (!m_mixer->add(stream.get()))
         return false;
     stream->state = TempoStream::State::Playing;
@@ -364,8 +366,14 @@ bool Library::channelSetPosition(Handle handle, std::int64_t bytes)
     const std::int64_t length = entry.source->lengthFrames();
     if (length >= 0 && frame > length)
         return false;
-    if (entry.tempo)
-        return entry.tempo->seek(frame);
+    if (entry.tempo) {
+        if (!entry.tempo->seek(frame))
+            return false;
+        auto lock = m_mixer->lock();
+        if (entry.tempo->state != TempoStream::State::Playing)
+            entry.tempo->dropStaleBlocks();  // the mixer does it for a playing stream
+        return true;
+    }
     if (entry.source->attached)
         return false;  // its tempo stream decides where it reads
     if (!entry.source->decoder().seek(frame))

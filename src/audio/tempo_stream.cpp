@@ -337,6 +337,22 @@ void TempoStream::copyHistory(float* out) const
         out[i] = m_history[(m_historyAt + i) % kHistoryFrames];
 }
 
+void TempoStream::dropStaleBlocks()
+{
+    const std::uint32_t generation = m_generation.load(std::memory_order_acquire);
+    bool dropped = false;
+    while (m_read.load(std::memory_order_relaxed) != m_written.load(std::memory_order_acquire)) {
+        const Block& block = (*m_ring)[m_read.load(std::memory_order_relaxed) % kBlocks];
+        if (block.generation == generation)
+            break;
+        m_readOffset = 0;
+        m_read.fetch_add(1, std::memory_order_release);
+        dropped = true;
+    }
+    if (dropped)
+        wakeDecoder();
+}
+
 long TempoStream::mixInto(float* out, long frames, bool wait)
 {
     const std::uint32_t generation = m_generation.load(std::memory_order_acquire);

@@ -84,6 +84,10 @@ public:
     Ramp volume;
     Ramp pan;
 
+    // Owner thread, mixer lock held, stream not in the mix: drops blocks of an older
+    // generation, so that a seek made while paused refills the ring before play resumes.
+    void dropStaleBlocks();
+
     // Sink thread, mixer lock held: adds up to `frames` frames into `out` (stereo) and
     // returns how many it added. With `wait` it waits for the decode thread instead of
     // coming back short (manual clock); without, a short return is an underrun.

@@ -207,6 +207,36 @@ TEST_F(LibraryTest, PositionsCountSourceBytesAndSeeksLandExactly)
               QFileInfo(path("m.wav")).size());
 }
 
+TEST_F(LibraryTest, SeeksWhilePlayingAndPausedGiveTheFileSamplesFromThere)
+{
+    ASSERT_TRUE(testing::makeAudio(path("n.flac"), "aevalsrc=0.5*random(0)|0.5*random(1):s=44100:d=5", {"-sample_fmt", "s16"}));
+    const Pcm source = testing::ffmpegDecode(path("n.flac"));
+    {
+        auto library = recorder();
+        const Handle stream = openTempo(*library, "n.flac");
+        library->channelPlay(stream);
+        run(*library, 0.5);                                    // output 0 .. 0.5 s: file 0 .. 0.5 s
+        ASSERT_TRUE(library->channelSetPosition(stream, library->channelSeconds2Bytes(stream, 3.0)));
+        run(*library, 0.5);                                    // output 0.5 .. 1 s: file 3 .. 3.5 s
+        ASSERT_TRUE(library->channelPause(stream));
+        ASSERT_TRUE(library->channelSetPosition(stream, library->channelSeconds2Bytes(stream, 1.25)));
+        EXPECT_EQ(library->channelGetPosition(stream), library->channelSeconds2Bytes(stream, 1.25));
+        ASSERT_TRUE(library->channelPlay(stream));
+        run(*library, 0.5);                                    // output 1 .. 1.5 s: file 1.25 .. 1.75 s
+    }
+    const Pcm out = testing::readWav(path("out.wav"));
+    ASSERT_EQ(out.frames(), 66150);
+    struct Piece {
+        long outFrame, fileFrame;
+    };
+    for (const Piece& piece : {Piece{0, 0}, Piece{22050, 132300}, Piece{44100, 55125}}) {
+        for (long i = 0; i < 22050; ++i) {
+            ASSERT_EQ(out.samples[std::size_t(piece.outFrame + i) * 2], source.samples[std::size_t(piece.fileFrame + i) * 2])
+                << "output frame " << piece.outFrame + i;
+        }
+    }
+}
+
 // Lengths are those of ffmpeg's decode; channel types are the published values.
 struct FormatCase {
     const char* extension;

@@ -183,6 +183,55 @@ TEST_F(RenderTest, BalanceAttenuatesTheOtherSide)
     }
 }
 
+// Damaged files play what can be decoded, or fail cleanly; nothing crashes or hangs.
+class DamagedRender : public RenderTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedRender, PlaysWhatItCanOrFailsCleanly)
+{
+    const QString file = path(QStringLiteral("in.") + GetParam());
+    ASSERT_TRUE(testing::makeAudio(file, kStereoSignal.arg(10), {}));
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+
+    struct Damage {
+        const char* name;
+        QByteArray bytes;
+        double minSeconds, maxSeconds;  // a successful render's length
+    };
+    QByteArray garbled = bytes;
+    for (qsizetype i = garbled.size() / 3; i < garbled.size() / 3 + 4000 && i < garbled.size(); ++i)
+        garbled[i] = char((i * 7919) & 0xFF);
+    const Damage damages[] = {
+        {"cut in half", bytes.left(bytes.size() / 2), 3.5, 6.5},
+        {"garbage in the middle", garbled, 8.0, 10.5},
+        {"header only", bytes.left(64), 0.0, 0.5},
+        {"empty", QByteArray(), 0.0, 0.0},
+        {"zeros", QByteArray(20000, '\0'), 0.0, 0.5},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        const QString damaged = path(QStringLiteral("damaged.") + GetParam());
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damage.bytes);
+        out.close();
+        RenderRequest request;
+        request.input = damaged.toStdString();
+        request.output = path(QStringLiteral("damaged.wav")).toStdString();
+        const RenderResult result = renderFile(request);
+        if (result.ok) {
+            EXPECT_GE(result.frames / 44100.0, damage.minSeconds);
+            EXPECT_LE(result.frames / 44100.0, damage.maxSeconds);
+        } else {
+            EXPECT_FALSE(result.error.empty());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DamagedRender, ::testing::Values("mp3", "flac", "ogg", "wav"));
+
 // The command itself: errors go to stderr with a non-zero status.
 struct ToolCase {
     QStringList args;  // "IN" and "OUT" are replaced by files of the test
