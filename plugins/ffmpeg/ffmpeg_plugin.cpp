@@ -459,6 +459,9 @@ SonelleStream* openStream(const char* path, SonelleStreamInfo* info)
     } else if (s->fc->duration != AV_NOPTS_VALUE && s->fc->duration > 0) {
         length = av_rescale_q(s->fc->duration, AVRational{1, AV_TIME_BASE}, AVRational{1, s->info.sample_rate});
     }
+    // Ogg gives the Opus length with the pre-skip the decoder drops at the start.
+    if (stream->codecpar->codec_id == AV_CODEC_ID_OPUS && length > stream->codecpar->initial_padding)
+        length -= stream->codecpar->initial_padding;
     if (stream->codecpar->codec_id == AV_CODEC_ID_MUSEPACK8)
         length = musepack8Length(path);  // FFmpeg reads no usable duration from it
     s->info.length_frames = length;
@@ -485,8 +488,11 @@ std::int64_t readStream(SonelleStream* s, float* out, std::int64_t frames)
     if (!s || !out || frames < 0)
         return -1;
     const auto channels = static_cast<std::size_t>(s->info.channels);
+    // Where the container's length is exact, the audio ends there: the decoder's last
+    // frame may carry encoder padding past it (AAC in MP4).
+    const std::int64_t end = s->exactTimestamps ? s->info.length_frames : -1;
     std::int64_t written = 0;
-    while (written < frames) {
+    while (written < frames && (end < 0 || s->position < end)) {
         std::size_t available = (s->pending.size() - s->pendingAt) / channels;
         if (available == 0) {
             if (!s->decodeFrame()) {
@@ -503,7 +509,10 @@ std::int64_t readStream(SonelleStream* s, float* out, std::int64_t frames)
             s->discard -= std::int64_t(drop);
             continue;
         }
-        const auto take = static_cast<std::size_t>(std::min<std::int64_t>(frames - written, std::int64_t(available)));
+        std::int64_t room = frames - written;
+        if (end >= 0)
+            room = std::min(room, end - s->position);
+        const auto take = static_cast<std::size_t>(std::min<std::int64_t>(room, std::int64_t(available)));
         std::memcpy(out + written * std::int64_t(channels), s->pending.data() + s->pendingAt, take * channels * sizeof(float));
         s->pendingAt += take * channels;
         s->position += std::int64_t(take);
