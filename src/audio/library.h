@@ -43,7 +43,8 @@ enum class Attribute : std::uint32_t {
     TempoPitch = 0x10001, // semitones, -60 .. 60
 };
 
-// channelIsActive results.
+// channelIsActive results. A decode stream is Playing until it has decoded its length.
+// Stalled is kept for the numbering; an underrun plays silence and stays Playing.
 enum class Activity : int { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
 
 struct ChannelInfo {
@@ -118,7 +119,8 @@ public:
     Handle tempoCreate(Handle source, std::uint32_t flags = kFxFreeSource);
     bool streamFree(Handle stream);
 
-    // Transport.
+    // Transport (tempo streams only). Play resumes a paused or stopped stream where it
+    // stands; with `restart`, or once the stream has ended, it starts from the beginning.
     bool channelPlay(Handle stream, bool restart = false);
     bool channelPause(Handle stream);
     bool channelStop(Handle stream);

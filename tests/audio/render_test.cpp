@@ -22,6 +22,11 @@ using testing::Pcm;
 const QString kStereoSignal =
     QStringLiteral("aevalsrc=0.4*sin(2*PI*440*t)+0.1*random(0)|0.3*sin(2*PI*523.25*t)+0.1*random(1):s=44100:d=%1");
 
+std::string extensionName(const ::testing::TestParamInfo<const char*>& info)
+{
+    return info.param;
+}
+
 class RenderTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -55,7 +60,7 @@ TEST_P(LosslessRender, IsBitExactAgainstFfmpeg)
     EXPECT_TRUE(ours.samples == theirs.samples);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LosslessRender, ::testing::Values("flac", "wav", "aiff"));
+INSTANTIATE_TEST_SUITE_P(Formats, LosslessRender, ::testing::Values("flac", "wav", "aiff"), extensionName);
 
 // Lossy formats: the same audio as ffmpeg's decode after alignment, the difference below
 // -60 dB of the signal.
@@ -87,7 +92,7 @@ TEST_P(LossyRender, MatchesFfmpegWithinMinus60Db)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LossyRender, ::testing::Values("mp3", "ogg"));
+INSTANTIATE_TEST_SUITE_P(Formats, LossyRender, ::testing::Values("mp3", "ogg"), extensionName);
 
 TEST_F(RenderTest, ResamplesA48kHzFileTo44kHzKeepingDurationAndPitch)
 {
@@ -128,7 +133,7 @@ TEST_P(RangeRender, StartsAndEndsOnTheRequestedSecond)
     EXPECT_NEAR(range.frames(), 175 * 44100, 44);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RangeRender, ::testing::Values("mp3", "flac"));
+INSTANTIATE_TEST_SUITE_P(Formats, RangeRender, ::testing::Values("mp3", "flac"), extensionName);
 
 struct TempoCase {
     float tempo;
@@ -230,7 +235,7 @@ TEST_P(DamagedRender, PlaysWhatItCanOrFailsCleanly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DamagedRender, ::testing::Values("mp3", "flac", "ogg", "wav"));
+INSTANTIATE_TEST_SUITE_P(Formats, DamagedRender, ::testing::Values("mp3", "flac", "ogg", "wav"), extensionName);
 
 // The command itself: errors go to stderr with a non-zero status.
 struct ToolCase {
