@@ -9,9 +9,12 @@ function(sonelle_library name)
         list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
     endforeach()
     file(GLOB sources CONFIGURE_DEPENDS ${globs})
+    # Headers too, so that moc sees every Q_OBJECT class.
+    list(TRANSFORM globs REPLACE "\\.cpp$" ".h" OUTPUT_VARIABLE header_globs)
+    file(GLOB headers CONFIGURE_DEPENDS ${header_globs})
     set(target sonelle_${name})
     if(sources)
-        add_library(${target} STATIC ${sources})
+        add_library(${target} STATIC ${sources} ${headers})
         target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
     else()
@@ -22,12 +25,12 @@ function(sonelle_library name)
 endfunction()
 
 # sonelle_tests(NAME [LIBS targets...] [GUI])
-# One GoogleTest executable per test folder: every .cpp in it. Tests run with the
-# offscreen Qt platform and a private runtime folder, so they run in parallel and
-# never meet a player the developer has open.
+# One GoogleTest executable per test folder tests/NAME/: every .cpp in it, labelled
+# NAME. Its main() (tests/support/test_main.cpp) picks the offscreen Qt platform and
+# the silent audio output unless the environment names others.
 function(sonelle_tests name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
     if(NOT sources)
         return()
     endif()
@@ -38,8 +41,7 @@ function(sonelle_tests name)
         SONELLE_BUILD_DIR="${CMAKE_BINARY_DIR}"
         SONELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_MODE POST_BUILD
         TEST_PREFIX "${name}."
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SONELLE_AUDIO_OUT=null"
-                   LABELS "${name}")
+        PROPERTIES LABELS ${name})
 endfunction()

@@ -2,12 +2,14 @@
 
 #include "core/app_folders.h"
 #include "core/app_title.h"
+#include "core/quit_signals.h"
 #include "core/single_instance.h"
 #include "core/startup.h"
 #include "ui/frm_main.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
 
 #include <cstdio>
 #include <cstring>
@@ -84,12 +86,23 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sonelle"));
     QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    // The interface font; Han characters fall back to the Traditional-Chinese shapes.
+    QFont uiFont(QStringLiteral("Tahoma"), 8);
+    uiFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK TC")});
+    QApplication::setFont(uiFont);
+
+    // Caught from here on; handled once the event loop runs.
+    QuitSignals quitSignals;
 
     Session session = prepareSession(folders);
 
     frmMain window(session, line.show);
     window.Form_Load();
     window.showStored();
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, [&window] {
+        window.setQuitRequested(true);
+        window.close();
+    });
 
     const int status = app.exec();
     instanceLock.release();

@@ -1,5 +1,4 @@
-// main() of every test executable: a QApplication on the platform CTest chose
-// (offscreen unless told otherwise), then GoogleTest.
+// main() of every test executable: a QApplication, then GoogleTest.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,11 @@
 
 int main(int argc, char** argv)
 {
+    // No window shows and no sound plays unless a test run asks for them.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("SONELLE_AUDIO_OUT"))
+        qputenv("SONELLE_AUDIO_OUT", "null");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

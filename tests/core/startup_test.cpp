@@ -1,0 +1,82 @@
+#include "core/app_folders.h"
+#include "core/embedded_defaults.h"
+#include "core/ini_file.h"
+#include "core/single_instance.h"
+#include "core/startup.h"
+#include "support/files.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace sonelle;
+using sonelle::testing::readBytes;
+using sonelle::testing::TempHome;
+
+TEST(AppFolders, ChoiceOrder)
+{
+    TempHome writable;
+    const QString exe = writable.path();
+    EXPECT_EQ(chooseAppFolder("/opt/x", "/env", exe, "/xdg", "/home/u"), "/opt/x/");
+    EXPECT_EQ(chooseAppFolder("", "/env", exe, "/xdg", "/home/u"), "/env/");
+    EXPECT_EQ(chooseAppFolder("", "", exe, "/xdg", "/home/u"), exe);
+    EXPECT_EQ(chooseAppFolder("", "", "/nonexistent-sonelle-bin/", "/xdg", "/home/u"), "/xdg/sonelle/");
+    EXPECT_EQ(chooseAppFolder("", "", "/nonexistent-sonelle-bin/", "", "/home/u"), "/home/u/.local/share/sonelle/");
+    EXPECT_EQ(chooseAppFolder("", "", "/nonexistent-sonelle-bin/", "relative", "/home/u"), "/home/u/.local/share/sonelle/");
+
+    const AppFolders folders = appFoldersAt("/h", "/bin");
+    EXPECT_EQ(folders.SettingsFile, "/h/Setting/Setting.ini");
+    EXPECT_EQ(folders.PresetsFile, "/h/Setting/EQPresets.ini");
+    EXPECT_EQ(folders.PlaylistFolder, "/h/Playlist/");
+    EXPECT_EQ(folders.pluginFolder, "/bin/Plugin/");
+}
+
+TEST(Startup, FirstStartWritesTheDefaults)
+{
+    TempHome home;
+    const AppFolders folders = appFoldersAt(home.path() + "deep/app", "/bin");
+    const Session session = prepareSession(folders);
+
+    EXPECT_TRUE(QFileInfo(folders.PlaylistFolder).isDir());
+    EXPECT_EQ(readBytes(folders.SettingsFile), defaultResource(QLatin1String(kSettingsResource)));
+    EXPECT_EQ(readBytes(folders.PresetsFile), defaultResource(QLatin1String(kPresetsResource)));
+    EXPECT_EQ(session.settings.SavedVolume, 15);
+    EXPECT_EQ(session.settings.LoopIndex, 1);
+    EXPECT_EQ(session.settings.Lyric, 1);
+    EXPECT_EQ(session.settings.XCancel, 0);
+    EXPECT_EQ(session.settings.SetMSN, 0);
+    EXPECT_EQ(session.settings.Picture, 0);
+    EXPECT_FALSE(session.QuitRequested);
+}
+
+TEST(Startup, KeepsExistingFilesAndReadsThem)
+{
+    TempHome home;
+    const AppFolders folders = appFoldersAt(home.path(), "/bin");
+    QDir().mkpath(folders.SettingsFolder);
+    ASSERT_TRUE(WriteIni("Setting", "XCancel", "1", folders.SettingsFile));
+    ASSERT_TRUE(WriteIni("Setting", "SavedVolume", "164.5", folders.SettingsFile));
+    ASSERT_TRUE(WriteIni("HotKey", "HotKey", "1", folders.SettingsFile));
+
+    const Session session = prepareSession(folders);
+    EXPECT_TRUE(session.QuitRequested);
+    EXPECT_EQ(session.settings.SavedVolume, 164);
+    EXPECT_EQ(session.settings.HotKey, 1);
+    EXPECT_EQ(session.settings.LoopIndex, 0);  // missing key
+    EXPECT_FALSE(IniFile::load(folders.SettingsFile).contains("Windows", "Width"));
+}
+
+TEST(SingleInstanceLock, OneHolderAtATime)
+{
+    TempHome runtime;
+    SingleInstanceLock first("Title", runtime.path());
+    SingleInstanceLock second("Title", runtime.path());
+    SingleInstanceLock other("Other title", runtime.path());
+    EXPECT_TRUE(first.tryAcquire());
+    EXPECT_FALSE(second.tryAcquire());
+    EXPECT_TRUE(other.tryAcquire());
+    first.release();
+    EXPECT_TRUE(second.tryAcquire());
+}
