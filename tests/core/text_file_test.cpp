@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace sonelle {
 namespace {
 
@@ -134,6 +136,11 @@ TEST(TextLines, UnreadableGivesNoLines)
     TempHome home;
     EXPECT_TRUE(ReadTextLines(home.file("missing.m3u")).isEmpty());
     EXPECT_TRUE(ReadTextLines(home.path()).isEmpty());
+    // A named pipe is refused at once instead of waiting for a writer.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.file("pipe.m3u")).constData(), 0600), 0);
+    EXPECT_TRUE(ReadTextLines(home.file("pipe.m3u")).isEmpty());
+    TextFileReader reader;
+    EXPECT_FALSE(reader.LoadTextFile(home.file("pipe.m3u")));
 }
 
 }  // namespace
