@@ -5,6 +5,7 @@
 #include "playlist/cls_song_array.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -26,10 +27,9 @@ QString trimBlanks(const QString& line)
 }
 
 // The lines of a file that starts with 0xEF: UTF-8 through the lenient decoder.
-QStringList utf8Lines(const QString& path)
+QStringList utf8Lines(QFile& file)
 {
-    QFile file(ApiPath(path));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > TextFileReader::kMaxBytes)
+    if (file.size() > TextFileReader::kMaxBytes || !file.seek(0))
         return {};
     return textLinesOf(file.readAll());
 }
@@ -67,15 +67,22 @@ bool ReadLyrics(const QString& sFile, clsSongArray& LyricLines, const QString& c
     LyricLines.Clear();
     LyricLines.setSorted(true);
 
-    char firstByte = 0;
+    QStringList lines;
+    bool utf8 = false;
     {
+        // Only a regular file is opened: a named pipe would wait for a writer forever.
         QFile file(ApiPath(sFile));
-        if (!file.open(QIODevice::ReadOnly))
+        if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
             return false;
+        char firstByte = 0;
         if (!file.getChar(&firstByte))
             return true;  // empty: nothing to show
+        utf8 = uchar(firstByte) == 0xEF;
+        if (utf8)
+            lines = utf8Lines(file);
     }
-    const QStringList lines = uchar(firstByte) == 0xEF ? utf8Lines(sFile) : textReaderLines(sFile, codePage);
+    if (!utf8)
+        lines = textReaderLines(sFile, codePage);
 
     // Lyrics made on this platform end their lines with LF alone; a line break left
     // inside a line would otherwise glue every later line onto the first one's text.

@@ -106,8 +106,7 @@ int runLyrics(const QStringList& args)
 const CommandRegistration kLyrics({
     QStringLiteral("lyrics"),
     QStringLiteral("lyrics FILE.lrc [--at SECONDS] [--offset MS] [--code-page NAME]"),
-    QStringLiteral("the entries of a lyrics file in display order; with --at the previous, "
-                   "current and next line at that position (nothing before the first line)"),
+    QStringLiteral("a lyrics file's timed entries; with --at the three lines shown then"),
     runLyrics,
 });
 

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 using namespace sonelle;
 using sonelle::testing::TempHome;
 using sonelle::testing::writeBytes;
@@ -140,6 +142,10 @@ TEST(ReadLyrics, UnreadableEmptyAndOversizedFilesGiveAnEmptyTable)
     lines.AddItem(clsItem{"[00:01.00] old", {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_FALSE(ReadLyrics(home.file("missing.lrc"), lines));
     EXPECT_EQ(lines.ListCount(), 0);
+    // A named pipe is refused instead of waiting for a writer.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.file("pipe.lrc")).constData(), 0600), 0);
+    EXPECT_FALSE(ReadLyrics(home.file("pipe.lrc"), lines));
+    EXPECT_EQ(LyricsFileFor(home.file("pipe.mp3")), QString());
 
     bool opened = false;
     EXPECT_TRUE(readFile({}, &opened).isEmpty());
