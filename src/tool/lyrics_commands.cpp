@@ -106,7 +106,7 @@ int runLyrics(const QStringList& args)
 const CommandRegistration kLyrics({
     QStringLiteral("lyrics"),
     QStringLiteral("lyrics FILE.lrc [--at SECONDS] [--offset MS] [--code-page NAME]"),
-    QStringLiteral("a lyrics file's timed entries; with --at the three lines shown then"),
+    QStringLiteral("a lyrics file's entries in order; with --at the three lines shown then"),
     runLyrics,
 });
 
