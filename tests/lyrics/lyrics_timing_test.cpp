@@ -12,6 +12,12 @@ using namespace sonelle;
 
 namespace {
 
+// An entry of LyricLines: only the file-name field is used.
+void addEntry(clsSongArray& lines, const QString& entry)
+{
+    lines.AddItem(entry, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0);
+}
+
 // LyricLines as ReadLyrics fills it from these file lines.
 clsSongArray lyricLines(std::initializer_list<const char*> fileLines)
 {
@@ -19,7 +25,7 @@ clsSongArray lyricLines(std::initializer_list<const char*> fileLines)
     lines.setSorted(true);
     for (const char* line : fileLines) {
         for (const QString& entry : LyricEntries(QString::fromUtf8(line)))
-            lines.AddItem(clsItem{entry, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+            addEntry(lines, entry);
     }
     return lines;
 }

@@ -21,6 +21,12 @@ using sonelle::testing::writeBytes;
 
 namespace {
 
+// An entry of LyricLines: only the file-name field is used.
+void addEntry(clsSongArray& lines, const QString& entry)
+{
+    lines.AddItem(entry, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0);
+}
+
 QStringList entriesOf(const clsSongArray& lines)
 {
     QStringList entries;
@@ -103,7 +109,7 @@ TEST(ReadLyrics, MarkIsNoPartOfTheFirstLine)
     ASSERT_EQ(entries, (QStringList{"[00:01.00] First", "[00:03.00] Third"}));
     clsSongArray lines;
     for (const QString& e : entries)
-        lines.AddItem(clsItem{e, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+        addEntry(lines, e);
     EXPECT_EQ(LyricsAt(lines, 1.0, 0).current, " First");
 }
 
@@ -126,7 +132,7 @@ TEST(ReadLyrics, OrderIsThatOfSortedInsertion)
     for (const QString& line : lines) {
         file += line.toUtf8() + "\n";
         for (const QString& entry : LyricEntries(line))
-            inserted.AddItem(clsItem{entry, {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+            addEntry(inserted, entry);
     }
     const QStringList read = readFile(file);
     EXPECT_EQ(read, entriesOf(inserted));
@@ -139,7 +145,7 @@ TEST(ReadLyrics, UnreadableEmptyAndOversizedFilesGiveAnEmptyTable)
 {
     TempHome home;
     clsSongArray lines;
-    lines.AddItem(clsItem{"[00:01.00] old", {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+    addEntry(lines, "[00:01.00] old");
     EXPECT_FALSE(ReadLyrics(home.file("missing.lrc"), lines));
     EXPECT_EQ(lines.ListCount(), 0);
     // A named pipe is refused instead of waiting for a writer.
@@ -159,7 +165,7 @@ TEST(ReadLyrics, UnreadableEmptyAndOversizedFilesGiveAnEmptyTable)
     for (const auto& h : heads) {
         const QString path = home.file("big.lrc");
         writeSparse(path, h.head, kLimit);
-        lines.AddItem(clsItem{"[00:01.00] old", {}, {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+        addEntry(lines, "[00:01.00] old");
         EXPECT_TRUE(ReadLyrics(path, lines)) << h.name;
         EXPECT_EQ(lines.ListCount(), 0) << h.name;
     }
