@@ -64,12 +64,18 @@ bool clsTrackBar::Create()
     return true;
 }
 
-void clsTrackBar::WndProc(bool bBefore, bool&, int&, QObject* hWnd, QEvent::Type uMsg, QEvent* event, int&)
+void clsTrackBar::WndProc(bool bBefore, bool& bHandled, int&, QObject* hWnd, QEvent::Type uMsg, QEvent* event,
+                          int&)
 {
     switch (uMsg) {
     case QEvent::MouseButtonPress:
-        if (bBefore && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        if (bBefore && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            // The slider has no use for the right button; answered here, the press does
+            // not travel on to the host and report itself twice.
+            bHandled = true;
+            event->accept();
             emit RightClick();
+        }
         break;
     case QEvent::Resize:
         fitToHost(m_slider, m_host);
