@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 using namespace sonelle;
@@ -180,6 +181,34 @@ TEST_F(ListFixture, SelectionOperations)
     list.SetSelectList(true);
     list.SelectItem(-1);
     EXPECT_EQ(list.SelCount(), 0);
+}
+
+TEST_F(ListFixture, ItemChangedAndColumnClick)
+{
+    create(0, 5);
+    list.SetLVStyle(false, 0, clsListView::kStyleNoColumnHeader);
+    QCoreApplication::processEvents();
+    std::vector<int> changed;
+    std::vector<int> columns;
+    QObject::connect(&list, &clsListView::ItemChanged, [&](int row) { changed.push_back(row); });
+    QObject::connect(&list, &clsListView::ColumnClick, [&](int column) { columns.push_back(column); });
+    list.SelectOnly(1);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    EXPECT_EQ(changed, std::vector<int>{1});
+    changed.clear();
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, rowPoint(3));
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    EXPECT_EQ(changed, (std::vector<int>{1, 3}));
+    changed.clear();
+    list.SetSelectList(true);
+    EXPECT_EQ(changed, std::vector<int>{-1});
+
+    QHeaderView* header = list.HeaderhWnd();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 50, 5));
+    EXPECT_EQ(columns, std::vector<int>{1});
+    EXPECT_EQ(list.SelCount(), 5);  // a title click selects no column
 }
 
 TEST_F(ListFixture, GeometryCountsWholeRowsAndSeesHalfRows)

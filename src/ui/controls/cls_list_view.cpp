@@ -130,6 +130,8 @@ clsListView::~clsListView()
     // this object ends first, it takes both with it.
     if (m_container) {
         m_view->disconnect(this);
+        m_view->selectionModel()->disconnect(this);
+        m_container->disconnect(this);
         delete m_container;
     }
     if (m_ownsImages)
@@ -144,6 +146,11 @@ bool clsListView::Create(QWidget* parent, int style, int left, int top, int widt
     m_style = style;
     m_container = new QWidget(parent);
     m_container->setGeometry(left, top, width, height);
+    // The window may take the list with it before this object ends.
+    connect(m_container, &QObject::destroyed, this, [this] {
+        m_view = nullptr;
+        m_model = nullptr;
+    });
     auto* layout = new QVBoxLayout(m_container);
     layout->setContentsMargins(0, 0, 0, 0);
 
