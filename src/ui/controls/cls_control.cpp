@@ -278,7 +278,7 @@ void clsControl::setEnabled(bool enabled)
 
 bool clsControl::Visible() const
 {
-    return m_host && m_host->isVisibleTo(m_host->parentWidget() ? m_host->parentWidget() : m_host.data());
+    return m_host && !m_host->isHidden();
 }
 
 void clsControl::setVisible(bool visible)

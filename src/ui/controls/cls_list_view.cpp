@@ -382,11 +382,8 @@ QString clsListView::cellText(int row, int column) const
 
 bool clsListView::Remove(int row)
 {
-    if (!m_model || !m_model->removeRow(row))
-        return false;
-    if (m_playing > row)
-        --m_playing;
-    return true;
+    // The playing index is the owner's to move; it stays as it is.
+    return m_model && m_model->removeRow(row);
 }
 
 void clsListView::Clear()
