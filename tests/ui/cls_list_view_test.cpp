@@ -157,6 +157,13 @@ TEST_F(ListFixture, DraggingARowBeginsADragInsteadOfAClick)
     drag(viewport(), rowPoint(1), rowPoint(3));
     EXPECT_EQ(logOf(log), QStringList({"MouseDown 1", "DragBegin 1 1 1", "MouseUp 1"}));
     EXPECT_EQ(selectedRows(), std::vector<int>{1});  // no sweep selection
+
+    // Dragging a multiple selection keeps all of it.
+    list.setSelected(2, true);
+    drag(viewport(), rowPoint(2), rowPoint(4));
+    EXPECT_EQ(selectedRows(), (std::vector<int>{1, 2}));
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, rowPoint(2));
+    EXPECT_EQ(selectedRows(), std::vector<int>{2});  // a plain click still selects one
 }
 
 TEST_F(ListFixture, SelectionOperations)

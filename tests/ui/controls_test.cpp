@@ -330,6 +330,14 @@ TEST(PopupMenu, TrackMenuReturnsTheChosenCommandOrZero)
 
     pressInMenu({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
     EXPECT_EQ(menu.TrackMenu(&shown.window), 12);
+
+    // A click outside the menu dismisses it.
+    QTimer::singleShot(50, [] {
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        sendMouse(popup, QEvent::MouseButtonPress, {-20, -20}, Qt::LeftButton, Qt::LeftButton);
+    });
+    EXPECT_EQ(menu.TrackMenu(&shown.window), 0);
 }
 
 TEST(PopupMenu, SubmenuRadioMarks)

@@ -61,8 +61,12 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
+        // The end of a row drag: the table would now reduce a multiple selection to the
+        // pressed row, but the dragged rows stay selected.
+        const bool dragged = m_list->m_dragging;
         m_list->onMouseRelease(event);
-        QTableView::mouseReleaseEvent(event);
+        if (!dragged)
+            QTableView::mouseReleaseEvent(event);
     }
     void focusOutEvent(QFocusEvent* event) override
     {

@@ -37,7 +37,7 @@ struct ListDrawRecord {
     static constexpr int kDoDefault = 0x0;
     static constexpr int kNewFont = 0x2;
     static constexpr int kNotifyItemDraw = 0x20;
-    static constexpr int kNotifySubItemDraw = 0x20;
+    static constexpr int kNotifySubItemDraw = 0x20;  // the same bit, answered at the item stage
 
     int stage = kPrePaint;
     int row = -1;
