@@ -55,8 +55,17 @@ struct ListDrawRecord {
 // exist but are not shown.
 //
 // Values set from code raise no event, except where stated (`SelectOnly` raises Click as
-// a left click would; selection changes raise ItemChanged whoever makes them). UI thread
-// only.
+// a left click would; selection changes raise ItemChanged whoever makes them, once with
+// row -1 for a change of every row).
+//
+// Order of the events of a click on a row: MouseDown (the selection is still the old
+// one), ItemChanged for each row whose state changed, then on release Click (row or -1,
+// button) and MouseUp. A press that moves by the drag distance raises DragBegin instead
+// of Click. A double click adds MouseDown, DblClick, ItemActivate (left button, on a row)
+// and MouseUp. Keys: KeyDown before the list moves (not at all while BlockKey is set),
+// KeyUp always. Painting: CustomDraw for the whole list, then per painted row and cell,
+// and OnData for each painted cell of a virtual list, in the same pass. Mouse positions
+// are in the list's client (viewport) pixels. UI thread only.
 class clsListView : public QObject {
     Q_OBJECT
 public:
