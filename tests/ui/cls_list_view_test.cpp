@@ -329,6 +329,23 @@ TEST_F(ListFixture, VirtualListAsksOnlyForPaintedCells)
     EXPECT_EQ(rows, std::set<int>{999'997});
 }
 
+TEST_F(ListFixture, BlockHoldsPaintingUntilReleased)
+{
+    create(clsListView::kStyleOwnerData, 0);
+    int asked = 0;
+    QObject::connect(&list, &clsListView::OnData, [&](QString&, int, int) { ++asked; });
+    list.Block(true);
+    for (int row = 0; row < 100; ++row)
+        list.Add({});
+    list.RedrawVisibleItems();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(list.ListCount(), 100);
+    list.Block(false);
+    QCoreApplication::processEvents();
+    EXPECT_GT(asked, 0);
+}
+
 TEST_F(ListFixture, CustomDrawColoursEachCell)
 {
     create(0, 4);

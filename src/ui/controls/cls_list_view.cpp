@@ -75,6 +75,9 @@ protected:
     }
     void paintEvent(QPaintEvent* event) override
     {
+        // While blocked the list keeps its last picture, even when its window repaints.
+        if (m_list->m_blocked)
+            return;
         m_list->beginPaint(nullptr);
         QTableView::paintEvent(event);
     }
@@ -424,11 +427,13 @@ void clsListView::Block(bool blocked)
 {
     if (!m_view)
         return;
+    m_blocked = blocked;
     if (blocked) {
         m_view->setUpdatesEnabled(false);
     } else {
         flush();
         m_view->setUpdatesEnabled(true);
+        m_view->viewport()->update();
     }
 }
 

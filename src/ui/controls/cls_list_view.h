@@ -205,7 +205,7 @@ private:
     bool m_blockKey = false;
     bool m_lockColumn = false;
     bool m_visible = true;
-    int m_blockDepth = 0;
+    bool m_blocked = false;  // Block(true): no painting at all
     bool m_allRowsChange = false;  // an all-rows selection change raises ItemChanged(-1) once
 
     // Mouse tracking between press and release.
