@@ -13,6 +13,7 @@
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -413,12 +414,22 @@ TEST(Timer, TicksCarryTheSecondsSinceTheFirstTick)
 {
     clsTimer timer;
     std::vector<double> ticks;
-    QObject::connect(&timer, &clsTimer::Timer, [&](double seconds) { ticks.push_back(seconds); });
+    QElapsedTimer sinceFirst;  // the test's own clock, started at the first tick
+    std::vector<double> measured;
+    QObject::connect(&timer, &clsTimer::Timer, [&](double seconds) {
+        if (!sinceFirst.isValid())
+            sinceFirst.start();
+        ticks.push_back(seconds);
+        measured.push_back(double(sinceFirst.elapsed()) / 1000.0);
+    });
     timer.setInterval(20);
     QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, 5000);
     EXPECT_EQ(ticks[0], 0.0);
-    EXPECT_GT(ticks[2], ticks[1]);
-    EXPECT_GE(ticks[2], 0.030);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_GE(ticks[i], ticks[i - 1]);
+        EXPECT_NEAR(ticks[i], measured[i], 0.003);
+    }
+    EXPECT_GT(ticks[2], 0.0);
 
     timer.setInterval(20);  // a new interval starts counting again
     const size_t before = ticks.size();
