@@ -537,6 +537,12 @@ TEST_F(ControlFixture, ListKindsAddItemsAndRaiseClickOnlyForTheUser)
     sorted.setListIndex(-1);
     EXPECT_EQ(sorted.ListIndex(), -1);
     EXPECT_EQ(*listClicks, 1);
+
+    // A control whose host went first answers with empty values.
+    delete sorted.TargetPictureBox();
+    EXPECT_EQ(sorted.ListCount(), 0);
+    EXPECT_EQ(sorted.AddItem(QStringLiteral("c")), -1);
+    EXPECT_EQ(sorted.text(), "");
 }
 
 }  // namespace

@@ -163,6 +163,11 @@ bool clsControl::Create(int kind)
         return false;
     m_kind = kind;
     m_widget = makeWidget();
+    // The window may take the control with it before this object ends.
+    connect(m_widget, &QObject::destroyed, this, [this] {
+        m_combo = nullptr;
+        m_list = nullptr;
+    });
     m_widget->setFont(controlFont(9));
     if (m_rightToLeft)
         m_widget->setLayoutDirection(Qt::RightToLeft);
