@@ -91,13 +91,14 @@ int main(int argc, char** argv)
     uiFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK TC")});
     QApplication::setFont(uiFont);
 
+    // Caught from here on; handled once the event loop runs.
+    QuitSignals quitSignals;
+
     Session session = prepareSession(folders);
 
     frmMain window(session, line.show);
     window.Form_Load();
     window.showStored();
-
-    QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, [&window] {
         window.setQuitRequested(true);
         window.close();

@@ -51,6 +51,7 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.setProgram(QStringLiteral(SONELLE_BUILD_DIR "/sonelle"));
         m_process.setArguments({"--home", home});
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start();
         m_process.waitForStarted();
     }
@@ -94,7 +95,8 @@ protected:
 TEST_F(PlayerProcess, OneCopyAtATimeAndACrashDoesNotBlock)
 {
     Player first(home(), m_runtime.path());
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(settingsFile()); }));
+    // The presets file is written last of the three, each whole.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(home() + "/Setting/EQPresets.ini"); }));
     EXPECT_EQ(readBytes(settingsFile()), defaultResource(QLatin1String(kSettingsResource)));
     EXPECT_EQ(readBytes(home() + "/Setting/EQPresets.ini").size(), 6248);
     EXPECT_TRUE(QFileInfo(home() + "/Playlist").isDir());
@@ -156,8 +158,9 @@ TEST_F(PlayerProcess, AWindowStoredOffScreenOpensCentred)
     ASSERT_TRUE(waitUntil([&] { return !visibleWindows(player.pid(), "Sonelle").isEmpty(); }));
     player.signal(SIGTERM);
     ASSERT_TRUE(player.finishes());
+    EXPECT_EQ(player.exitCode(), 0);
     const int top = IniNumber(IniFile::load(settingsFile()).value("Windows", "Top"));
     EXPECT_GT(top, 0);
-    EXPECT_LT(top, 1024 * 15 - 1000);
+    EXPECT_LT(top, 1024 * 15 - 1000) << readBytes(settingsFile()).size();
     EXPECT_EQ(IniFile::load(settingsFile()).value("Windows", "Left"), "690");
 }
