@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 using namespace sonelle;
 using sonelle::testing::makeAudio;
 using sonelle::testing::TempHome;
@@ -113,4 +116,23 @@ TEST(SongTags, LazyFillingOfASong)
     EXPECT_FALSE(FillSongTags(missing));
     EXPECT_EQ(missing.Tag, 0);
     EXPECT_EQ(missing.Title, "kept");
+}
+
+// MediaInfo turns a path into a file name through the C locale; under a non-UTF-8 locale
+// a non-ASCII name is still read (the reader then hands the bytes over itself).
+TEST(TagReader, NonAsciiPathUnderAsciiLocale)
+{
+    TempHome home;
+    const QString path = home.file("夜曲 é.mp3");
+    ASSERT_TRUE(makeAudio(path, {"-c:a", "libmp3lame", "-metadata", "title=夜曲", "-metadata", "track=2/9"}, 2));
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C");
+    const TagFields fields = ReadTagFields(path);
+    SongTags song;
+    const bool opened = ReadSongTags(path, song);
+    std::setlocale(LC_CTYPE, saved.c_str());
+    EXPECT_EQ(fields.Title, QStringLiteral("夜曲"));
+    EXPECT_EQ(fields.Track, "2/9");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(song.Time, 2);
 }

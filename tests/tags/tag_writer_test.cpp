@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 using namespace sonelle;
@@ -264,6 +265,14 @@ TEST(TagWriter, NewFileKeepsNameAndPermissionsAndLeavesNothingBehind)
     EXPECT_EQ(QFile::permissions(path) & 0x7077, permissions);  // owner, group, others
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"歌 曲.mp3"});
     EXPECT_EQ(ReadTagFields(path).Title, richFields().Title);  // non-ASCII path through MediaInfo
+
+    // Saving through a symbolic link writes the file it points to and keeps the link.
+    ASSERT_TRUE(QFile::link(path, home.file("link.mp3")));
+    TagFields linked;
+    linked.Title = "Linked";
+    ASSERT_TRUE(SaveTags(home.file("link.mp3"), linked, kWriteId3v24).ok());
+    EXPECT_TRUE(QFileInfo(home.file("link.mp3")).isSymLink());
+    EXPECT_EQ(ReadTagFields(path).Title, "Linked");
 }
 
 TEST(TagWriter, SingleSteps)
