@@ -27,6 +27,13 @@ QString identity(const QString& path)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+// Why a write to `file` stopped short. A write cut off part-way (a full disk, a size
+// limit) sets no error on the device.
+QString writeFailure(const QFileDevice& file)
+{
+    return file.error() == QFileDevice::NoError ? QStringLiteral("寫入不完整，磁碟空間可能不足") : file.errorString();
+}
+
 // What goes into the new file: `head`, the bytes [from, to) of the old file, `tail`.
 struct Rewrite {
     QByteArray head;
@@ -55,10 +62,11 @@ bool rewriteFile(const QString& path, Plan plan, const PumpEvents& pump, QString
             *error = reason;
         return false;
     };
-    if (!target.open(QIODevice::WriteOnly))
+    // Unbuffered: the pieces are large, and a write error surfaces at once with its cause.
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(target.errorString());
     if (target.write(rewrite.head) != rewrite.head.size())
-        return fail(target.errorString());
+        return fail(writeFailure(target));
     if (!source.seek(rewrite.from))
         return fail(source.errorString());
     for (qint64 left = rewrite.to - rewrite.from; left > 0;) {
@@ -66,13 +74,13 @@ bool rewriteFile(const QString& path, Plan plan, const PumpEvents& pump, QString
         if (piece.isEmpty())
             return fail(source.errorString().isEmpty() ? QStringLiteral("檔案讀取不完整") : source.errorString());
         if (target.write(piece) != piece.size())
-            return fail(target.errorString());
+            return fail(writeFailure(target));
         left -= piece.size();
         if (left > 0 && pump)
             pump();
     }
     if (target.write(rewrite.tail) != rewrite.tail.size())
-        return fail(target.errorString());
+        return fail(writeFailure(target));
     source.close();
     if (!target.commit()) {
         if (error)

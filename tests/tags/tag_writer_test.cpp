@@ -304,3 +304,19 @@ TEST(TagWriter, BackupNames)
     EXPECT_EQ(BackupName(home.file("a.b.flac")), home.file("a.b_old.flac"));
     EXPECT_EQ(BackupName(home.file("noext")), home.file("noext_old"));
 }
+
+TEST(TagWriter, EventsArePumpedBetweenThePiecesOfALargeCopy)
+{
+    TempHome home;
+    const QString path = home.file("large.mp3");
+    ASSERT_TRUE(makeAudio(path, {"-c:a", "libmp3lame", "-id3v2_version", "0", "-write_xing", "0"}));
+    const QByteArray piece = readBytes(path);
+    QByteArray audio;
+    while (audio.size() < 5 * 1024 * 1024)
+        audio += piece;
+    ASSERT_TRUE(writeBytes(path, audio));
+    int pumps = 0;
+    ASSERT_TRUE(SaveTags(path, richFields(), kWriteId3v24, {}, [&] { ++pumps; }).ok());
+    EXPECT_EQ(pumps, int((audio.size() + 0x1FFFFF) / 0x200000) - 1);  // between 2 MiB pieces
+    EXPECT_TRUE(audioBytes(path) == audio);
+}

@@ -111,6 +111,25 @@ TEST(TagsTool, ErrorsAndUntaggedTypes)
     EXPECT_FALSE(QFile::exists(home.file("missing.mp3")));
 }
 
+// A write that fails half-way (here the file size limit, as a full disk would) is
+// reported and leaves the old file as it was, with nothing beside it.
+TEST(TagsTool, FailedWriteKeepsTheOldFile)
+{
+    TempHome home;
+    const QString path = home.file("a.mp3");
+    ASSERT_TRUE(makeAudio(path, {"-c:a", "libmp3lame", "-b:a", "192k"}, 10));
+    const QByteArray before = readBytes(path);
+    ASSERT_GT(before.size(), 100 * 1024);
+    const QString command = QStringLiteral("trap '' XFSZ; ulimit -f 50; exec \"$0\" \"$@\"");
+    const sonelle::testing::ProgramRun run = sonelle::testing::runProgram(
+        "bash", QStringList{"-c", command, SONELLE_BUILD_DIR "/sonelle-tool", "tags", "write", path, "--type", "1",
+                            "--title", "New"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("無法儲存標籤：")) << run.err.toStdString();
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.mp3"});
+}
+
 // Killing the writer at random moments never leaves the file missing, cut short or under
 // another name: it is always either the old or the new file.
 TEST(TagsTool, SavesKilledAtRandomMomentsLeaveOldOrNewFile)
