@@ -4,6 +4,7 @@
 #include <MediaInfoDLL/MediaInfoDLL_Static.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <string>
 
@@ -50,11 +51,14 @@ bool openThroughBuffer(void* handle, const QString& path)
 
 MediaInfoFile::MediaInfoFile(const QString& path)
 {
+    // Regular files only: opening a named pipe would wait for a writer forever.
+    if (!QFileInfo(path).isFile())
+        return;
     m_handle = MediaInfo_New();
-    if (!m_handle || path.isEmpty())
+    if (!m_handle)
         return;
     m_open = MediaInfo_Open(m_handle, toWide(path).c_str()) != 0;
-    if (!m_open && QFile::exists(path)) {
+    if (!m_open) {
         MediaInfo_Close(m_handle);
         m_open = openThroughBuffer(m_handle, path);
     }

@@ -1,6 +1,7 @@
 #include "tags/tag_measure.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -62,8 +63,9 @@ TagSpans MeasureTags(QIODevice& device)
 
 TagSpans MeasureTags(const QString& path)
 {
+    // Regular files only: opening a named pipe would wait for a writer forever.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
     return MeasureTags(file);
 }

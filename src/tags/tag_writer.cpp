@@ -49,9 +49,9 @@ template <typename Plan>
 bool rewriteFile(const QString& path, Plan plan, const PumpEvents& pump, QString* error)
 {
     QFile source(path);
-    if (!source.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(path).isFile() || !source.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = source.errorString();
+            *error = source.errorString().isEmpty() ? QStringLiteral("不是一般檔案") : source.errorString();
         return false;
     }
     const Rewrite rewrite = plan(source);

@@ -5,9 +5,12 @@
 #include "support/temp_home.h"
 #include "tag_fixtures.h"
 #include "tags/tag_reader.h"
+#include "tags/tag_measure.h"
 #include "tags/tag_writer.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <clocale>
 #include <string>
@@ -135,4 +138,20 @@ TEST(TagReader, NonAsciiPathUnderAsciiLocale)
     EXPECT_EQ(fields.Track, "2/9");
     ASSERT_TRUE(opened);
     EXPECT_EQ(song.Time, 2);
+}
+
+// A named pipe in a playlist is never opened: reading, measuring and writing return at
+// once instead of waiting for a writer.
+TEST(TagReader, NamedPipesAreNotOpened)
+{
+    TempHome home;
+    const QString pipe = home.file("pipe.mp3");
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_EQ(ReadTagFields(pipe), TagFields{});
+    clsItem song;
+    song.File = pipe;
+    EXPECT_FALSE(FillSongTags(song));
+    EXPECT_EQ(LeadingTagLength(pipe), 0);
+    EXPECT_FALSE(StripTags(pipe));
+    EXPECT_EQ(SaveTags(pipe, {}, kWriteId3v24).status, TagSaveResult::InUse);
 }
