@@ -48,12 +48,17 @@ struct Rewrite {
 template <typename Plan>
 bool rewriteFile(const QString& path, Plan plan, const PumpEvents& pump, QString* error)
 {
-    QFile source(path);
-    if (!QFileInfo(path).isFile() || !source.open(QIODevice::ReadOnly)) {
+    const auto refuse = [&](const QString& reason) {
         if (error)
-            *error = source.errorString().isEmpty() ? QStringLiteral("不是一般檔案") : source.errorString();
+            *error = reason;
         return false;
-    }
+    };
+    // Regular files only: opening a named pipe would wait for a writer forever.
+    if (!QFileInfo(path).isFile())
+        return refuse(QStringLiteral("不是一般檔案"));
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return refuse(source.errorString());
     const Rewrite rewrite = plan(source);
     QSaveFile target(path);
     const auto fail = [&](const QString& reason) {
@@ -82,12 +87,7 @@ bool rewriteFile(const QString& path, Plan plan, const PumpEvents& pump, QString
     if (target.write(rewrite.tail) != rewrite.tail.size())
         return fail(writeFailure(target));
     source.close();
-    if (!target.commit()) {
-        if (error)
-            *error = target.errorString();
-        return false;
-    }
-    return true;
+    return target.commit() || refuse(target.errorString());
 }
 
 }  // namespace
