@@ -39,6 +39,10 @@ public:
     void setSorted(bool sorted) { m_sorted = sorted; }
     // Storage reserved, in songs (grows by kGrowthStep).
     int capacity() const { return int(m_songs.capacity()); }
+    // Reserves room for `songs` songs at once, for a caller that knows how many it is
+    // about to add (a store file being loaded): growing by kGrowthStep alone costs a
+    // reallocation of the whole list every 100 songs.
+    void reserve(int songs) { if (songs > 0) m_songs.reserve(size_t(songs)); }
 
     // The whole record at a position (an empty one outside the list).
     const clsItem& Item(int nIndex) const;
