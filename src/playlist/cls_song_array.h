@@ -37,7 +37,7 @@ public:
     int ListCount() const { return int(m_songs.size()); }
     bool Sorted() const { return m_sorted; }
     void setSorted(bool sorted) { m_sorted = sorted; }
-    // Storage reserved, in songs (grows by kGrowthStep).
+    // Storage reserved, in songs (grows by kGrowthStep, or by half of it once that is more).
     int capacity() const { return int(m_songs.capacity()); }
     // Reserves room for `songs` songs at once, for a caller that knows how many it is
     // about to add (a store file being loaded): growing by kGrowthStep alone costs a
