@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace sonelle {
 namespace {
 
@@ -60,7 +62,15 @@ clsItem localSong(const QString& path)
 QByteArray listFileBytes(const QString& path)
 {
     QFile file(ApiPath(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // One read into a buffer of the file's size: far faster than readAll's growing buffer
+    // for the lists of many megabytes a large collection makes. A file that shrank
+    // meanwhile gives what is left of it.
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    const qint64 got = file.read(bytes.data(), bytes.size());
+    bytes.truncate(std::max<qint64>(got, 0));
+    return bytes;
 }
 
 QString listFolderOf(const QString& path)

@@ -57,7 +57,7 @@ int ImportPls(const QString& path, PlaylistModel& playlist, const ImportOptions&
 // Nothing (std::nullopt) for any other extension.
 std::optional<std::vector<clsItem>> playlistFileSongs(const QString& path, const ImportOptions& options);
 
-// The whole bytes of a list or sheet; empty when it cannot be read.
+// The whole bytes of a list, sheet or store file; empty when it cannot be read.
 QByteArray listFileBytes(const QString& path);
 
 // The folder of a list or sheet as an absolute path ending with "/".

@@ -3,12 +3,12 @@
 #include "core/atomic_file.h"
 #include "core/path_ops.h"
 #include "core/utf16_text.h"
+#include "playlist/playlist_import.h"
 #include "playlist/playlist_model.h"
 
 #include <QFile>
 #include <QtEndian>
 
-#include <cstdio>
 #include <cstring>
 
 namespace sonelle {
@@ -30,6 +30,24 @@ QStringView storedText(const QString& text)
     if (text.at(length - 1).isHighSurrogate())
         --length;
     return QStringView(text).first(length);
+}
+
+// The decimal text of a number, as QString::number writes it, into `out`; its length.
+int decimalDigits(int value, char (&out)[12])
+{
+    char reversed[12];
+    int length = 0;
+    quint32 magnitude = value < 0 ? 0u - quint32(value) : quint32(value);
+    do {
+        reversed[length++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    int n = 0;
+    if (value < 0)
+        out[n++] = '-';
+    while (length > 0)
+        out[n++] = reversed[--length];
+    return n;
 }
 
 // Writes into a buffer sized beforehand to the exact length of the file.
@@ -59,8 +77,8 @@ public:
     // Ranking as decimal text, the digits written straight into the file.
     void putDecimal(int value)
     {
-        char digits[16];
-        const int length = std::snprintf(digits, sizeof digits, "%d", value);
+        char digits[12];
+        const int length = decimalDigits(value, digits);
         put(qint16(length * 2));
         for (int i = 0; i < length; ++i)
             put(quint16(uchar(digits[i])));
@@ -74,8 +92,8 @@ private:
 
 int decimalLength(int value)
 {
-    char digits[16];
-    return std::snprintf(digits, sizeof digits, "%d", value);
+    char digits[12];
+    return decimalDigits(value, digits);
 }
 
 int packFlags(const clsItem& song)
@@ -326,14 +344,16 @@ bool SavePlaylist(const PlaylistModel& playlist, const QString& path)
 
 bool LoadPlaylist(PlaylistModel& playlist, const QString& path)
 {
+    // The file is decoded from a read-only mapping where the system gives one: a list of
+    // many megabytes then costs no buffer of its size and far fewer page faults. The
+    // player replaces its store files by renaming a new file over them, which leaves a
+    // mapped old file intact.
     QFile file(ApiPath(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    // The file is read through a mapping where the system allows one, so its bytes are
-    // not copied once more before they are decoded.
     const qint64 size = file.size();
-    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    const QByteArray read = mapped ? QByteArray() : file.readAll();
+    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    const QByteArray read = mapped ? QByteArray() : listFileBytes(path);
     const QByteArrayView bytes = mapped ? QByteArrayView(mapped, size) : QByteArrayView(read);
 
     // The header decides whether the file is used before the playlist is touched.

@@ -75,6 +75,24 @@ TEST(StoreFile, SaveLoadSaveGivesTheSameBytes)
     EXPECT_EQ(encodeStoreFile(stored->Title, stored->Marked, stored->Songs), first);
 }
 
+TEST(StoreFile, RankingIsStoredAsDecimalText)
+{
+    for (const int ranking : {0, 7, -3, 2147483647, -2147483647 - 1}) {
+        const clsSongArray songs = songsOf({clsItem{"x", "", "", "", "", "", 0, 1, 0, 0, 0, 0, ranking}});
+        const QByteArray bytes = encodeStoreFile("", -1, songs);
+        const QString text = QString::number(ranking);
+        const qsizetype at = 2 + 4 + 13;
+        EXPECT_EQ(bytes.mid(at + 2, text.size() * 2), QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        const auto stored = decodeStoreFile(bytes);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->Songs.Item(0).Ranking, ranking);
+    }
+    // A Ranking text that is no number reads as 0.
+    QByteArray bytes = encodeStoreFile("", -1, songsOf({clsItem{"x", "", "", "", "", "", 0, 1, 0, 0, 0, 0, 5}}));
+    bytes[2 + 4 + 13 + 2] = 'x';
+    EXPECT_EQ(decodeStoreFile(bytes)->Songs.Item(0).Ranking, 0);
+}
+
 TEST(StoreFile, EmptyListIsNameAndMarkedRowOnly)
 {
     const QByteArray bytes = encodeStoreFile("播放清單", -1, clsSongArray());
