@@ -1,6 +1,5 @@
 #include "playlist/cls_song_array.h"
 
-#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -39,13 +38,12 @@ void clsSongArray::AddItem(clsItem song, int sIndex)
             }
         }
     }
-    if (m_songs.empty())
+    if (m_songs.empty()) {
         m_songs.reserve(kFirstCapacity);
-    else if (m_songs.size() == m_songs.capacity())
-        // Steps of kGrowthStep while the list is short; from a few hundred songs on the
-        // step is half the list, since every growth moves the whole list and fixed steps
-        // would make appending n songs cost n * n / 200 moves.
-        m_songs.reserve(m_songs.capacity() + std::max(size_t(kGrowthStep), m_songs.capacity() / 2));
+        m_capacity = kFirstCapacity;
+    } else if (ListCount() == m_capacity) {
+        m_capacity += kGrowthStep;
+    }
 
     if (sIndex >= 0 && sIndex < ListCount())
         m_songs.insert(m_songs.begin() + sIndex, std::move(song));
@@ -56,6 +54,7 @@ void clsSongArray::AddItem(clsItem song, int sIndex)
 void clsSongArray::Clear()
 {
     std::vector<clsItem>().swap(m_songs);
+    m_capacity = 0;
 }
 
 const clsItem& clsSongArray::Item(int nIndex) const
