@@ -61,8 +61,9 @@ clsItem localSong(const QString& path)
 
 QByteArray listFileBytes(const QString& path)
 {
+    // Only regular files: opening a named pipe would wait for a writer.
     QFile file(ApiPath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
     // One read into a buffer of the file's size: far faster than readAll's growing buffer
     // for the lists of many megabytes a large collection makes. A file that shrank

@@ -7,6 +7,7 @@
 #include "playlist/playlist_model.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cstring>
@@ -349,8 +350,8 @@ bool LoadPlaylist(PlaylistModel& playlist, const QString& path)
     // player replaces its store files by renaming a new file over them, which leaves a
     // mapped old file intact.
     QFile file(ApiPath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;  // only regular files: opening a named pipe would wait for a writer
     const qint64 size = file.size();
     const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
     const QByteArray read = mapped ? QByteArray() : listFileBytes(path);

@@ -7,9 +7,12 @@
 #include "support/temp_home.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace sonelle;
 using sonelle::testing::readBytes;
@@ -166,6 +169,8 @@ TEST(PlaylistImport, ImportIntoAPlaylistChosenByExtension)
     EXPECT_EQ(ImportM3u(lists.file("list.m3u"), playlist, lists.options()), 2);
     EXPECT_EQ(ImportPls(lists.file("list.pls"), playlist, lists.options()), 1);
     EXPECT_EQ(ImportM3u(lists.file("missing.m3u"), playlist, lists.options()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lists.file("pipe.m3u")).constData(), 0600), 0);
+    EXPECT_EQ(ImportM3u(lists.file("pipe.m3u"), playlist, lists.options()), 0);  // returns instead of waiting
     EXPECT_EQ(ListFolder::files({playlist.Songs().Item(0), playlist.Songs().Item(1), playlist.Songs().Item(2)}),
               QStringList({f + "a.mp3", "http://x", f + "sub/b.mp3"}));
 

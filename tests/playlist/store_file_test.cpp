@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace sonelle;
 using sonelle::testing::readBytes;
 using sonelle::testing::TempHome;
@@ -239,6 +241,9 @@ TEST(StoreFile, LoadPlaylistFillsTheModelAndMarksTheStoredRow)
     PlaylistModel untouched;
     untouched.setTitle("播放清單");
     EXPECT_FALSE(LoadPlaylist(untouched, home.file("missing.snl")));
+    EXPECT_FALSE(LoadPlaylist(untouched, home.path()));  // a folder
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.file("pipe.snl")).constData(), 0600), 0);
+    EXPECT_FALSE(LoadPlaylist(untouched, home.file("pipe.snl")));  // returns instead of waiting
     ASSERT_TRUE(writeBytes(path, QByteArray::fromHex("0200")));
     EXPECT_FALSE(LoadPlaylist(untouched, path));
     EXPECT_EQ(untouched.Title(), "播放清單");
