@@ -1,5 +1,6 @@
 // Store files and M3U import at the size of a large collection: 100,000 songs with
-// Chinese texts and long paths. Reports songs per second; measure with
+// Chinese texts and long paths. Reports songs per second of wall-clock time (saving
+// includes the write to disk and its sync); measure with
 //   build/bench/playlist_store_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only
 // and the peak memory of the whole run with /usr/bin/time -v.
 
@@ -116,7 +117,7 @@ void BM_SaveStoreFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSongs);
     state.counters["bytes"] = double(QFile(path).size());
 }
-BENCHMARK(BM_SaveStoreFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveStoreFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadStoreFile(benchmark::State& state)
 {
@@ -131,7 +132,7 @@ void BM_LoadStoreFile(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSongs);
 }
-BENCHMARK(BM_LoadStoreFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStoreFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImportM3u(benchmark::State& state)
 {
@@ -148,7 +149,7 @@ void BM_ImportM3u(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSongs);
 }
-BENCHMARK(BM_ImportM3u)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportM3u)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
