@@ -41,6 +41,9 @@ public:
     // whenever it is full. The storage underneath grows geometrically, so that appending
     // n songs moves O(n) songs rather than O(n * n / kGrowthStep).
     int capacity() const { return m_capacity; }
+    // Reserves storage for `songs` songs at once, for a caller that knows how many it is
+    // about to add (a store file being loaded), so the list is allocated once.
+    void reserve(int songs) { if (songs > 0) m_songs.reserve(size_t(songs)); }
 
     // The whole record at a position (an empty one outside the list).
     const clsItem& Item(int nIndex) const;
