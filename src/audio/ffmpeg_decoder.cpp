@@ -1,0 +1,450 @@
+#include "audio/ffmpeg_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace sonelle::audio {
+namespace {
+
+struct FormatCloser {
+    void operator()(AVFormatContext* fc) const { avformat_close_input(&fc); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* cc) const { avcodec_free_context(&cc); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Encoder delay and padding of a LAME/Xing "Info" tag, in samples.
+struct LameGap {
+    int delay = 0;
+    int padding = 0;
+};
+
+std::uint32_t bigEndian32(const unsigned char* p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// The raw ID3v2 block at the start of a file: 10-byte header, syncsafe size, optional
+// 10-byte footer.
+std::optional<std::string> readId3v2Block(const std::string& path)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return std::nullopt;
+    unsigned char header[10];
+    if (std::fread(header, 1, 10, file.get()) != 10 || std::memcmp(header, "ID3", 3) != 0)
+        return std::nullopt;
+    for (int i = 6; i < 10; ++i) {
+        if (header[i] & 0x80)
+            return std::nullopt;
+    }
+    std::size_t size = (std::size_t(header[6]) << 21) | (std::size_t(header[7]) << 14)
+                       | (std::size_t(header[8]) << 7) | header[9];
+    size += 10;
+    if (header[5] & 0x10)
+        size += 10;
+    std::string block(size, '\0');
+    std::memcpy(block.data(), header, 10);
+    const std::size_t rest = std::fread(block.data() + 10, 1, size - 10, file.get());
+    block.resize(10 + rest);
+    return block;
+}
+
+// Reads the LAME tag of the first MPEG audio frame at `offset` (after any ID3v2 block).
+std::optional<LameGap> readLameGap(const std::string& path, std::int64_t offset)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file || std::fseek(file.get(), long(offset), SEEK_SET) != 0)
+        return std::nullopt;
+    unsigned char buf[4096];
+    const std::size_t got = std::fread(buf, 1, sizeof buf, file.get());
+    for (std::size_t at = 0; at + 4 < got; ++at) {
+        if (buf[at] != 0xFF || (buf[at + 1] & 0xE0) != 0xE0)
+            continue;
+        const int version = (buf[at + 1] >> 3) & 3;  // 3 = MPEG-1
+        const int layer = (buf[at + 1] >> 1) & 3;    // 1 = layer III
+        const int mode = (buf[at + 3] >> 6) & 3;     // 3 = mono
+        if (version == 1 || layer != 1)
+            return std::nullopt;
+        const std::size_t sideInfo = version == 3 ? (mode == 3 ? 17 : 32) : (mode == 3 ? 9 : 17);
+        std::size_t tag = at + 4 + sideInfo;
+        if (tag + 8 > got || (std::memcmp(buf + tag, "Xing", 4) != 0 && std::memcmp(buf + tag, "Info", 4) != 0))
+            return std::nullopt;
+        const std::uint32_t flags = bigEndian32(buf + tag + 4);
+        std::size_t lame = tag + 8;
+        if (flags & 1)
+            lame += 4;
+        if (flags & 2)
+            lame += 4;
+        if (flags & 4)
+            lame += 100;
+        if (flags & 8)
+            lame += 4;
+        if (lame + 24 > got)
+            return std::nullopt;
+        const unsigned char* gap = buf + lame + 21;
+        LameGap result;
+        result.delay = (gap[0] << 4) | (gap[1] >> 4);
+        result.padding = ((gap[1] & 0x0F) << 8) | gap[2];
+        return result;
+    }
+    return std::nullopt;
+}
+
+std::uint32_t channelTypeOf(const AVFormatContext* fc, const AVCodecParameters* par)
+{
+    const std::string container = fc->iformat->name;
+    switch (par->codec_id) {
+    case AV_CODEC_ID_MP1: return ctype::kMp1;
+    case AV_CODEC_ID_MP2: return ctype::kMp2;
+    case AV_CODEC_ID_MP3: return ctype::kMp3;
+    case AV_CODEC_ID_VORBIS: return ctype::kVorbis;
+    case AV_CODEC_ID_FLAC: return container == "ogg" ? ctype::kFlacOgg : ctype::kFlac;
+    case AV_CODEC_ID_WMAV1:
+    case AV_CODEC_ID_WMAV2:
+    case AV_CODEC_ID_WMAPRO:
+    case AV_CODEC_ID_WMALOSSLESS:
+    case AV_CODEC_ID_WMAVOICE: return ctype::kWma;
+    default: break;
+    }
+    if (container.find("aiff") != std::string::npos)
+        return ctype::kAiff;
+    if (container == "wav" || container == "w64") {
+        const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
+        if (par->codec_id == AV_CODEC_ID_PCM_F32LE || par->codec_id == AV_CODEC_ID_PCM_F64LE)
+            return ctype::kWaveFloat;
+        if (desc && std::strncmp(desc->name, "pcm_", 4) == 0)
+            return ctype::kWavePcm;
+        return ctype::kWave;
+    }
+    return 0;
+}
+
+// Appends "KEY=value\0" for every entry, then the closing "\0".
+std::string joinMetadata(const AVDictionary* dict, std::string extra = {})
+{
+    std::string out;
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
+        out += e->key;
+        out += '=';
+        out += e->value;
+        out += '\0';
+    }
+    out += extra;
+    out += '\0';
+    return out;
+}
+
+template <typename T>
+float toFloat(T v);
+template <>
+float toFloat(std::uint8_t v) { return (int(v) - 128) / 128.0f; }
+template <>
+float toFloat(std::int16_t v) { return v / 32768.0f; }
+template <>
+float toFloat(std::int32_t v) { return float(v / 2147483648.0); }
+template <>
+float toFloat(float v) { return v; }
+template <>
+float toFloat(double v) { return float(v); }
+
+template <typename T>
+void convertFrames(const AVFrame* frame, bool planar, int channels, long from, long count, float* out)
+{
+    if (planar) {
+        for (int c = 0; c < channels; ++c) {
+            const T* src = reinterpret_cast<const T*>(frame->extended_data[c]) + from;
+            for (long i = 0; i < count; ++i)
+                out[i * channels + c] = toFloat<T>(src[i]);
+        }
+    } else {
+        const T* src = reinterpret_cast<const T*>(frame->extended_data[0]) + from * channels;
+        for (long i = 0; i < count * channels; ++i)
+            out[i] = toFloat<T>(src[i]);
+    }
+}
+
+bool convert(const AVFrame* frame, int channels, long from, long count, float* out)
+{
+    const auto fmt = AVSampleFormat(frame->format);
+    const bool planar = av_sample_fmt_is_planar(fmt);
+    switch (av_get_packed_sample_fmt(fmt)) {
+    case AV_SAMPLE_FMT_U8: convertFrames<std::uint8_t>(frame, planar, channels, from, count, out); return true;
+    case AV_SAMPLE_FMT_S16: convertFrames<std::int16_t>(frame, planar, channels, from, count, out); return true;
+    case AV_SAMPLE_FMT_S32: convertFrames<std::int32_t>(frame, planar, channels, from, count, out); return true;
+    case AV_SAMPLE_FMT_FLT: convertFrames<float>(frame, planar, channels, from, count, out); return true;
+    case AV_SAMPLE_FMT_DBL: convertFrames<double>(frame, planar, channels, from, count, out); return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+// Owned by the stream's decode thread after open(), except the fields fixed at open.
+struct FfmpegDecoder::State {
+    std::unique_ptr<AVFormatContext, FormatCloser> format;
+    std::unique_ptr<AVCodecContext, CodecFreer> codec;
+    std::unique_ptr<AVFrame, FrameFreer> frame{av_frame_alloc()};
+    std::unique_ptr<AVPacket, PacketFreer> packet{av_packet_alloc()};
+    AVStream* stream = nullptr;
+
+    // Fixed at open.
+    Format fmt;
+    std::uint32_t type = 0;
+    std::int64_t startSamples = 0;  // pts of the first sample, in samples (MP3 encoder delay)
+    std::int64_t length = -1;
+    std::int64_t size = -1;
+    std::optional<std::string> id3v2;
+
+    // Decode thread.
+    long frameUsed = 0;         // samples of `frame` already handed out
+    bool frameValid = false;
+    bool inputDone = false;     // the demuxer reached its end; the decoder is draining
+    bool ended = false;
+    std::int64_t nextPosition = 0;       // sample position of the next sample read() returns
+    std::optional<std::int64_t> seekTarget;  // drop samples before it once the first frame comes
+
+    int receive();
+    std::int64_t framePosition() const;
+};
+
+int FfmpegDecoder::State::receive()
+{
+    for (;;) {
+        int rc = avcodec_receive_frame(codec.get(), frame.get());
+        if (rc == 0)
+            return 0;
+        if (rc != AVERROR(EAGAIN))
+            return rc;
+        if (inputDone)
+            return AVERROR_EOF;
+        rc = av_read_frame(format.get(), packet.get());
+        if (rc < 0) {
+            inputDone = true;
+            avcodec_send_packet(codec.get(), nullptr);
+            continue;
+        }
+        if (packet->stream_index == stream->index) {
+            rc = avcodec_send_packet(codec.get(), packet.get());
+            // A damaged packet is skipped; the stream goes on.
+            (void)rc;
+        }
+        av_packet_unref(packet.get());
+    }
+}
+
+std::int64_t FfmpegDecoder::State::framePosition() const
+{
+    const std::int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    if (pts == AV_NOPTS_VALUE)
+        return nextPosition;
+    return av_rescale_q(pts, stream->time_base, AVRational{1, fmt.sampleRate}) - startSamples;
+}
+
+std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const std::string& path)
+{
+    auto state = std::make_unique<State>();
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return nullptr;
+    state->format.reset(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0)
+        return nullptr;
+    const int index = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return nullptr;
+    state->stream = raw->streams[index];
+    const AVCodecParameters* par = state->stream->codecpar;
+    state->type = channelTypeOf(raw, par);
+    if (state->type == 0 || par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0)
+        return nullptr;
+    const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+    if (!decoder)
+        return nullptr;
+    state->codec.reset(avcodec_alloc_context3(decoder));
+    if (!state->codec || avcodec_parameters_to_context(state->codec.get(), par) < 0)
+        return nullptr;
+    state->codec->pkt_timebase = state->stream->time_base;
+    if (avcodec_open2(state->codec.get(), decoder, nullptr) < 0)
+        return nullptr;
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        if (int(i) != index)
+            raw->streams[i]->discard = AVDISCARD_ALL;
+    }
+
+    state->fmt.sampleRate = par->sample_rate;
+    state->fmt.channels = par->ch_layout.nb_channels;
+    const AVRational perSample{1, par->sample_rate};
+    if (state->stream->start_time != AV_NOPTS_VALUE && state->stream->start_time > 0)
+        state->startSamples = av_rescale_q(state->stream->start_time, state->stream->time_base, perSample);
+    if (state->stream->duration != AV_NOPTS_VALUE && state->stream->duration > 0)
+        state->length = av_rescale_q(state->stream->duration, state->stream->time_base, perSample);
+    else if (raw->duration != AV_NOPTS_VALUE && raw->duration > 0)
+        state->length = av_rescale_q(raw->duration, AV_TIME_BASE_Q, perSample);
+    state->id3v2 = readId3v2Block(path);
+
+    if (par->codec_id == AV_CODEC_ID_MP3 && state->length > 0) {
+        // The demuxer's duration counts whole frames; the decoder drops the encoder delay
+        // (LAME delay + 529) at the start and the padding at the end.
+        const std::int64_t audioStart = state->id3v2 ? std::int64_t(state->id3v2->size()) : 0;
+        if (auto gap = readLameGap(path, audioStart))
+            state->length -= gap->delay + gap->padding;
+        else
+            state->length -= state->startSamples;
+    }
+    if (raw->pb)
+        state->size = avio_size(raw->pb);
+    return std::unique_ptr<FfmpegDecoder>(new FfmpegDecoder(std::move(state)));
+}
+
+FfmpegDecoder::FfmpegDecoder(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+FfmpegDecoder::~FfmpegDecoder() = default;
+
+Decoder::Format FfmpegDecoder::format() const { return m_state->fmt; }
+std::uint32_t FfmpegDecoder::channelType() const { return m_state->type; }
+std::int64_t FfmpegDecoder::lengthFrames() const { return m_state->length; }
+std::int64_t FfmpegDecoder::fileSize() const { return m_state->size; }
+
+long FfmpegDecoder::read(float* out, long frames)
+{
+    State& s = *m_state;
+    const int channels = s.fmt.channels;
+    long written = 0;
+    while (written < frames && !s.ended) {
+        if (!s.frameValid) {
+            const int rc = s.receive();
+            if (rc == AVERROR_EOF) {
+                s.ended = true;
+                break;
+            }
+            if (rc < 0)
+                return written > 0 ? written : -1;
+            if (s.frame->ch_layout.nb_channels != channels || s.frame->nb_samples <= 0) {
+                av_frame_unref(s.frame.get());  // a frame of another layout cannot be mixed in
+                continue;
+            }
+            s.frameValid = true;
+            s.frameUsed = 0;
+            if (s.seekTarget) {
+                const std::int64_t at = s.framePosition();
+                const std::int64_t drop = *s.seekTarget - at;
+                if (drop >= s.frame->nb_samples) {
+                    s.frameValid = false;
+                    av_frame_unref(s.frame.get());
+                    continue;
+                }
+                s.frameUsed = long(std::max<std::int64_t>(0, drop));
+                s.nextPosition = at + s.frameUsed;
+                s.seekTarget.reset();
+            }
+        }
+        const long available = s.frame->nb_samples - s.frameUsed;
+        const long take = std::min(available, frames - written);
+        if (!convert(s.frame.get(), channels, s.frameUsed, take, out + written * channels))
+            return -1;
+        s.frameUsed += take;
+        written += take;
+        s.nextPosition += take;
+        if (s.frameUsed >= s.frame->nb_samples) {
+            s.frameValid = false;
+            av_frame_unref(s.frame.get());
+        }
+    }
+    return written;
+}
+
+bool FfmpegDecoder::seek(std::int64_t frame)
+{
+    State& s = *m_state;
+    if (frame < 0 || (s.length >= 0 && frame > s.length))
+        return false;
+    const AVRational perSample{1, s.fmt.sampleRate};
+    // Seek a little before the target so that codecs with a pre-roll (Vorbis, MP3's bit
+    // reservoir) decode the target correctly; the samples up to it are dropped.
+    const std::int64_t preroll = s.fmt.sampleRate / 10;
+    for (std::int64_t back : {preroll, std::int64_t(s.fmt.sampleRate), std::int64_t(-1)}) {
+        const std::int64_t from = back < 0 ? 0 : std::max<std::int64_t>(0, frame - back);
+        const std::int64_t ts = av_rescale_q(from + s.startSamples, perSample, s.stream->time_base);
+        int rc = av_seek_frame(s.format.get(), s.stream->index, ts, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0)
+            rc = avformat_seek_file(s.format.get(), s.stream->index, INT64_MIN, ts, ts, 0);
+        if (rc < 0)
+            return false;
+        avcodec_flush_buffers(s.codec.get());
+        av_frame_unref(s.frame.get());
+        s.frameValid = false;
+        s.inputDone = false;
+        s.ended = false;
+        s.seekTarget = frame;
+        s.nextPosition = frame;
+        // Check where the demuxer landed: past the target means another, earlier try.
+        const int rcv = s.receive();
+        if (rcv == AVERROR_EOF) {
+            s.ended = true;
+            return frame >= s.length || s.length < 0;
+        }
+        if (rcv < 0)
+            continue;
+        const std::int64_t at = s.framePosition();
+        if (at <= frame || back < 0) {
+            // Keep the frame: read() drops what lies before the target.
+            const std::int64_t drop = frame - at;
+            if (drop >= s.frame->nb_samples) {
+                av_frame_unref(s.frame.get());
+                return true;  // seekTarget still set: read() drops until the target
+            }
+            s.frameValid = s.frame->ch_layout.nb_channels == s.fmt.channels;
+            s.frameUsed = long(std::max<std::int64_t>(0, drop));
+            s.nextPosition = at + s.frameUsed;
+            s.seekTarget.reset();
+            if (!s.frameValid)
+                av_frame_unref(s.frame.get());
+            return true;
+        }
+        av_frame_unref(s.frame.get());
+    }
+    return false;
+}
+
+std::optional<std::string> FfmpegDecoder::tags(TagKind kind) const
+{
+    const State& s = *m_state;
+    const std::string container = s.format->iformat->name;
+    switch (kind) {
+    case TagKind::Id3v2:
+        return s.id3v2;
+    case TagKind::OggComments:
+        if (container != "ogg" || !s.stream->metadata)
+            return std::nullopt;
+        return joinMetadata(s.stream->metadata);
+    case TagKind::WmaTags: {
+        if (container != "asf")
+            return std::nullopt;
+        std::string extra;
+        if (!av_dict_get(s.format->metadata, "Bitrate", nullptr, 0) && s.format->bit_rate > 0)
+            extra = "Bitrate=" + std::to_string(s.format->bit_rate) + std::string(1, '\0');
+        return joinMetadata(s.format->metadata, extra);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace sonelle::audio

@@ -1,0 +1,470 @@
+#include "audio/library.h"
+
+#include "audio/ffmpeg_decoder.h"
+#include "audio/mixer.h"
+#include "audio/sink.h"
+#include "audio/source_stream.h"
+#include "audio/spectrum.h"
+#include "audio/tempo_stream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace sonelle::audio {
+
+// One handle: a decode stream (tempo empty) or a tempo stream on its source.
+struct Library::Entry {
+    std::shared_ptr<SourceStream> source;
+    std::shared_ptr<TempoStream> tempo;
+    Handle sourceHandle = 0;  // tempo streams: the decode stream they read
+    bool freeSource = false;  // tempo streams: free the source with them
+};
+
+Library::Library(LibraryOptions options) : m_options(std::move(options)), m_mixer(std::make_unique<Mixer>())
+{
+    std::string spec = m_options.output;
+    if (const char* env = std::getenv("SONELLE_AUDIO_OUT"); env && *env)
+        spec = env;
+    if (spec.empty())
+        spec = "sdl";
+    if (m_options.manualClock && spec == "sdl")
+        spec = "null";  // no device is paced by the owner
+    m_sink = createSink(spec);
+    if (m_sink && !m_options.manualClock) {
+        Mixer* mixer = m_mixer.get();
+        if (!m_sink->start([mixer](float* out, long frames) { mixer->mix(out, frames, false); }))
+            m_sink.reset();
+        if (!m_sink) {
+            // No device (no sound server, no card): play on, silently, paced like one.
+            m_sink = createSink("null");
+            m_sink->start([mixer](float* out, long frames) { mixer->mix(out, frames, false); });
+        }
+    } else if (!m_sink) {
+        m_sink = createSink("null");
+    }
+    m_outputName = m_sink->name();
+    m_ready = true;
+}
+
+Library::~Library()
+{
+    if (m_sink)
+        m_sink->stop();
+    {
+        auto lock = m_mixer->lock();
+        for (auto& [handle, entry] : m_entries) {
+            if (entry->tempo)
+                m_mixer->remove(entry->tempo.get());
+        }
+    }
+    m_entries.clear();
+    if (m_pluginCalls.free)
+        m_pluginCalls.free(0);
+}
+
+bool Library::ready() const { return m_ready; }
+std::string Library::outputName() const { return m_outputName; }
+
+std::shared_ptr<SourceStream> Library::source(Handle handle) const
+{
+    auto at = m_entries.find(handle);
+    return at == m_entries.end() ? nullptr : at->second->source;
+}
+
+std::shared_ptr<TempoStream> Library::tempo(Handle handle) const
+{
+    auto at = m_entries.find(handle);
+    return at == m_entries.end() ? nullptr : at->second->tempo;
+}
+
+int Library::bytesPerFrame(Handle handle) const
+{
+    auto src = source(handle);
+    return src ? src->bytesPerFrame() : 0;
+}
+
+Handle Library::addEntry(std::shared_ptr<SourceStream> src, std::shared_ptr<TempoStream> tmp)
+{
+    if (m_nextHandle == 0)
+        m_nextHandle = 1;
+    const Handle handle = m_nextHandle++;
+    auto entry = std::make_shared<Entry>();
+    entry->source = std::move(src);
+    entry->tempo = std::move(tmp);
+    m_entries.emplace(handle, std::move(entry));
+    return handle;
+}
+
+Handle Library::streamCreateFile(const std::string& path, std::uint32_t flags)
+{
+    std::unique_ptr<Decoder> decoder = FfmpegDecoder::open(path);
+    if (!decoder && m_pluginDecoderFactory)
+        decoder = m_pluginDecoderFactory(path);
+    if (!decoder)
+        return 0;
+    return streamCreateDecoder(std::move(decoder), flags);
+}
+
+Handle Library::streamCreateDecoder(std::unique_ptr<Decoder> decoder, std::uint32_t flags)
+{
+    if (!decoder || decoder->format().sampleRate <= 0 || decoder->format().channels <= 0)
+        return 0;
+    const Handle handle = addEntry(std::make_shared<SourceStream>(std::move(decoder)), nullptr);
+    if (flags & kStreamDecode)
+        return handle;
+    const Handle playable = tempoCreate(handle, kFxFreeSource);
+    if (playable == 0)
+        m_entries.erase(handle);
+    return playable;
+}
+
+Handle Library::tempoCreate(Handle sourceHandle, std::uint32_t flags)
+{
+    auto at = m_entries.find(sourceHandle);
+    if (at == m_entries.end() || at->second->tempo || at->second->source->attached)
+        return 0;
+    auto src = at->second->source;
+    auto stream = std::make_shared<TempoStream>(src);
+    stream->volume.set(1.0f);
+    stream->pan.set(0.0f);
+    src->attached = true;
+    const Handle handle = addEntry(src, stream);
+    m_entries[handle]->sourceHandle = sourceHandle;
+    m_entries[handle]->freeSource = (flags & kFxFreeSource) != 0;
+    return handle;
+}
+
+bool Library::streamFree(Handle handle)
+{
+    auto at = m_entries.find(handle);
+    if (at == m_entries.end())
+        return false;
+    std::shared_ptr<Entry> entry = at->second;
+    if (!entry->tempo) {
+        if (entry->source->attached)
+            return false;  // its tempo stream reads it; freeing that one frees it
+        m_entries.erase(at);
+        return true;
+    }
+    {
+        auto lock = m_mixer->lock();
+        m_mixer->remove(entry->tempo.get());
+        entry->tempo->state = TempoStream::State::Stopped;
+    }
+    m_entries.erase(at);
+    if (entry->freeSource)
+        m_entries.erase(entry->sourceHandle);
+    else
+        entry->source->attached = false;
+    entry.reset();  // joins the decode thread
+    return true;
+}
+
+bool Library::channelPlay(Handle handle, bool restart)
+{
+    auto stream = tempo(handle);
+    if (!stream)
+        return false;
+    if (restart || stream->ended()) {
+        if (!stream->seek(0))
+            return false;
+    }
+    stream->start();
+    auto lock = m_mixer->lock();
+    if (!m_mixer->add(stream.get()))
+        return false;
+    stream->state = TempoStream::State::Playing;
+    return true;
+}
+
+bool Library::channelPause(Handle handle)
+{
+    auto stream = tempo(handle);
+    if (!stream)
+        return false;
+    auto lock = m_mixer->lock();
+    if (stream->state != TempoStream::State::Playing)
+        return false;
+    m_mixer->remove(stream.get());
+    stream->state = TempoStream::State::Paused;
+    return true;
+}
+
+bool Library::channelStop(Handle handle)
+{
+    auto stream = tempo(handle);
+    if (!stream)
+        return false;
+    auto lock = m_mixer->lock();
+    m_mixer->remove(stream.get());
+    stream->state = TempoStream::State::Stopped;
+    return true;
+}
+
+Activity Library::channelIsActive(Handle handle) const
+{
+    auto at = m_entries.find(handle);
+    if (at == m_entries.end())
+        return Activity::Stopped;
+    const Entry& entry = *at->second;
+    if (!entry.tempo) {
+        const std::int64_t length = entry.source->lengthFrames();
+        return length < 0 || entry.source->decodedFrames.load() < length ? Activity::Playing : Activity::Stopped;
+    }
+    if (entry.tempo->ended())
+        return Activity::Stopped;
+    auto lock = m_mixer->lock();
+    switch (entry.tempo->state) {
+    case TempoStream::State::Playing: return Activity::Playing;
+    case TempoStream::State::Paused: return Activity::Paused;
+    default: return Activity::Stopped;
+    }
+}
+
+bool Library::channelSetAttribute(Handle handle, Attribute attribute, float value)
+{
+    auto stream = tempo(handle);
+    if (!stream || !std::isfinite(value))
+        return false;
+    switch (attribute) {
+    case Attribute::Volume: {
+        auto lock = m_mixer->lock();
+        stream->volume.set(std::clamp(value, 0.0f, 1.0f));
+        return true;
+    }
+    case Attribute::Pan: {
+        auto lock = m_mixer->lock();
+        stream->pan.set(std::clamp(value, -1.0f, 1.0f));
+        return true;
+    }
+    case Attribute::Tempo:
+        stream->setTempo(std::clamp(value, -95.0f, 5000.0f));
+        return true;
+    case Attribute::TempoPitch:
+        stream->setPitch(std::clamp(value, -60.0f, 60.0f));
+        return true;
+    case Attribute::Frequency: {
+        const float own = float(stream->source()->format().sampleRate);
+        stream->setFrequency(value == 0.0f ? own : std::clamp(value, own * 0.05f, own * 50.0f));
+        return true;
+    }
+    }
+    return false;
+}
+
+std::optional<float> Library::channelGetAttribute(Handle handle, Attribute attribute) const
+{
+    auto at = m_entries.find(handle);
+    if (at == m_entries.end())
+        return std::nullopt;
+    const Entry& entry = *at->second;
+    if (!entry.tempo) {
+        if (attribute == Attribute::Frequency)
+            return float(entry.source->format().sampleRate);
+        return std::nullopt;
+    }
+    switch (attribute) {
+    case Attribute::Volume: {
+        auto lock = m_mixer->lock();
+        return entry.tempo->volume.value;
+    }
+    case Attribute::Pan: {
+        auto lock = m_mixer->lock();
+        return entry.tempo->pan.value;
+    }
+    case Attribute::Tempo: return entry.tempo->tempo();
+    case Attribute::TempoPitch: return entry.tempo->pitch();
+    case Attribute::Frequency: return entry.tempo->frequency();
+    }
+    return std::nullopt;
+}
+
+bool Library::channelSlideAttribute(Handle handle, Attribute attribute, float value, int durationMs)
+{
+    auto stream = tempo(handle);
+    if (!stream || !std::isfinite(value))
+        return false;
+    const long frames = long(std::max(0, durationMs)) * kOutputRate / 1000;
+    switch (attribute) {
+    case Attribute::Volume: {
+        auto lock = m_mixer->lock();
+        stream->volume.slide(std::clamp(value, 0.0f, 1.0f), frames);
+        return true;
+    }
+    case Attribute::Pan: {
+        auto lock = m_mixer->lock();
+        stream->pan.slide(std::clamp(value, -1.0f, 1.0f), frames);
+        return true;
+    }
+    default:
+        return channelSetAttribute(handle, attribute, value);
+    }
+}
+
+bool Library::channelIsSliding(Handle handle, Attribute attribute) const
+{
+    auto stream = tempo(handle);
+    if (!stream)
+        return false;
+    auto lock = m_mixer->lock();
+    if (attribute == Attribute::Volume)
+        return stream->volume.remaining > 0;
+    if (attribute == Attribute::Pan)
+        return stream->pan.remaining > 0;
+    return false;
+}
+
+std::optional<ChannelInfo> Library::channelGetInfo(Handle handle) const
+{
+    auto src = source(handle);
+    if (!src)
+        return std::nullopt;
+    return ChannelInfo{src->format().sampleRate, src->format().channels, src->channelType()};
+}
+
+std::int64_t Library::channelGetPosition(Handle handle) const
+{
+    auto at = m_entries.find(handle);
+    if (at == m_entries.end())
+        return -1;
+    const Entry& entry = *at->second;
+    std::int64_t frame = entry.tempo ? entry.tempo->heardFrame() : entry.source->decodedFrames.load();
+    const std::int64_t length = entry.source->lengthFrames();
+    if (length >= 0)
+        frame = std::min(frame, length);
+    return std::max<std::int64_t>(0, frame) * entry.source->bytesPerFrame();
+}
+
+std::int64_t Library::channelGetLength(Handle handle) const
+{
+    auto src = source(handle);
+    if (!src || src->lengthFrames() < 0)
+        return -1;
+    return src->lengthFrames() * src->bytesPerFrame();
+}
+
+bool Library::channelSetPosition(Handle handle, std::int64_t bytes)
+{
+    auto at = m_entries.find(handle);
+    if (at == m_entries.end() || bytes < 0)
+        return false;
+    const Entry& entry = *at->second;
+    const std::int64_t frame = bytes / entry.source->bytesPerFrame();
+    const std::int64_t length = entry.source->lengthFrames();
+    if (length >= 0 && frame > length)
+        return false;
+    if (entry.tempo)
+        return entry.tempo->seek(frame);
+    if (entry.source->attached)
+        return false;  // its tempo stream decides where it reads
+    if (!entry.source->decoder().seek(frame))
+        return false;
+    entry.source->decodedFrames.store(frame);
+    return true;
+}
+
+bool Library::channelSetEndPosition(Handle handle, std::int64_t bytes)
+{
+    auto stream = tempo(handle);
+    if (!stream || bytes < 0)
+        return false;
+    stream->setEndFrame(bytes == 0 ? -1 : bytes / stream->source()->bytesPerFrame());
+    return true;
+}
+
+double Library::channelBytes2Seconds(Handle handle, std::int64_t bytes) const
+{
+    auto src = source(handle);
+    if (!src || bytes < 0)
+        return -1.0;
+    return double(bytes / src->bytesPerFrame()) / src->format().sampleRate;
+}
+
+std::int64_t Library::channelSeconds2Bytes(Handle handle, double seconds) const
+{
+    auto src = source(handle);
+    if (!src || !(seconds >= 0.0))
+        return -1;
+    // A hair of tolerance so that 125.0 s × 44100 lands on its frame, not one below.
+    const auto frame = std::int64_t(std::floor(seconds * src->format().sampleRate + 1e-6));
+    return frame * src->bytesPerFrame();
+}
+
+std::int64_t Library::streamGetFilePosition(Handle handle, FilePosition mode) const
+{
+    auto src = source(handle);
+    if (!src)
+        return -1;
+    const std::int64_t size = src->decoder().fileSize();
+    if (size < 0)
+        return -1;
+    if (mode == FilePosition::Current) {
+        const std::int64_t length = src->lengthFrames();
+        if (length <= 0)
+            return 0;
+        return size * std::min(length, src->decodedFrames.load()) / length;
+    }
+    return size;
+}
+
+std::optional<std::string> Library::channelGetTags(Handle handle, TagKind kind) const
+{
+    auto src = source(handle);
+    if (!src)
+        return std::nullopt;
+    return src->decoder().tags(kind);
+}
+
+int Library::channelGetData(Handle handle, float* out, std::uint32_t flags) const
+{
+    auto stream = tempo(handle);
+    if (!stream || !out || flags != kDataFft2048)
+        return -1;
+    static_assert(TempoStream::kHistoryFrames == Spectrum::kSize);
+    std::array<float, Spectrum::kSize> samples;
+    stream->copyHistory(samples.data());
+    thread_local Spectrum spectrum;
+    return spectrum.magnitudes(samples.data(), out) ? kFftBins : -1;
+}
+
+bool Library::channelSetEffectChain(Handle handle, std::shared_ptr<EffectChain> chain)
+{
+    auto stream = tempo(handle);
+    if (!stream)
+        return false;
+    stream->setEffectChain(std::move(chain));
+    return true;
+}
+
+long Library::renderOutput(float* out, long frames)
+{
+    if (!m_options.manualClock || frames <= 0)
+        return 0;
+    const long made = m_mixer->mix(out, frames, true);
+    if (m_sink)
+        m_sink->write(out, frames);
+    return made;
+}
+
+void Library::setPluginCalls(PluginCalls calls) { m_pluginCalls = std::move(calls); }
+void Library::setPluginDecoderFactory(DecoderFactory factory) { m_pluginDecoderFactory = std::move(factory); }
+
+std::uint32_t Library::pluginLoad(const std::string& path)
+{
+    return m_pluginCalls.load ? m_pluginCalls.load(path) : 0;
+}
+
+std::optional<PluginInfo> Library::pluginGetInfo(std::uint32_t plugin) const
+{
+    if (!m_pluginCalls.getInfo || plugin == 0)
+        return std::nullopt;
+    return m_pluginCalls.getInfo(plugin);
+}
+
+bool Library::pluginFree(std::uint32_t plugin)
+{
+    return m_pluginCalls.free ? m_pluginCalls.free(plugin) : false;
+}
+
+}  // namespace sonelle::audio

@@ -1,0 +1,47 @@
+#include "audio/mixer.h"
+
+#include "audio/tempo_stream.h"
+
+#include <algorithm>
+
+namespace sonelle::audio {
+
+bool Mixer::add(TempoStream* stream)
+{
+    if (std::find(m_playing.begin(), m_playing.begin() + m_count, stream) != m_playing.begin() + m_count)
+        return true;
+    if (m_count == kMaxPlaying)
+        return false;
+    m_playing[m_count++] = stream;
+    return true;
+}
+
+void Mixer::remove(TempoStream* stream)
+{
+    auto end = m_playing.begin() + m_count;
+    auto at = std::find(m_playing.begin(), end, stream);
+    if (at == end)
+        return;
+    std::copy(at + 1, end, at);
+    --m_count;
+}
+
+long Mixer::mix(float* out, long frames, bool wait)
+{
+    std::fill(out, out + 2 * frames, 0.0f);
+    const std::lock_guard guard(m_lock);
+    long most = 0;
+    for (int i = 0; i < m_count;) {
+        TempoStream* stream = m_playing[i];
+        most = std::max(most, stream->mixInto(out, frames, wait));
+        if (stream->ended()) {
+            stream->state = TempoStream::State::Stopped;
+            remove(stream);
+            continue;
+        }
+        ++i;
+    }
+    return most;
+}
+
+}  // namespace sonelle::audio

@@ -1,0 +1,342 @@
+#include "audio/tempo_stream.h"
+
+#include "audio/effect_chain.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <SoundTouch.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace sonelle::audio {
+namespace {
+
+constexpr long kReadFrames = 1024;
+constexpr std::uint64_t kFrameMask = (std::uint64_t(1) << 48) - 1;
+
+std::uint64_t packHeard(std::uint32_t generation, double frame)
+{
+    const auto f = std::uint64_t(std::max<double>(0.0, frame + 0.5)) & kFrameMask;
+    return (std::uint64_t(generation & 0xFFFF) << 48) | f;
+}
+
+}  // namespace
+
+void TempoStream::Ramp::slide(float to, long frames)
+{
+    if (frames <= 0) {
+        set(to);
+        return;
+    }
+    target = to;
+    remaining = frames;
+    step = (to - value) / float(frames);
+}
+
+TempoStream::TempoStream(std::shared_ptr<SourceStream> source)
+    : m_source(std::move(source)),
+      m_sourceFormat(m_source->format()),
+      m_frequency(float(m_sourceFormat.sampleRate)),
+      m_ring(std::make_unique<std::array<Block, kBlocks>>())
+{
+    m_readBuffer.resize(std::size_t(kReadFrames) * m_sourceFormat.channels);
+    m_fifo.resize(std::size_t(kBlockFrames) * 4 * 2);
+    if (m_sourceFormat.sampleRate != kOutputRate || m_sourceFormat.channels > 2) {
+        AVChannelLayout in{};
+        av_channel_layout_default(&in, m_sourceFormat.channels);
+        AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&m_swr, &out, AV_SAMPLE_FMT_FLT, kOutputRate, &in, AV_SAMPLE_FMT_FLT,
+                                m_sourceFormat.sampleRate, 0, nullptr) < 0
+            || swr_init(m_swr) < 0) {
+            swr_free(&m_swr);
+        }
+        av_channel_layout_uninit(&in);
+    }
+    m_soundTouch = std::make_unique<soundtouch::SoundTouch>();
+    m_soundTouch->setSampleRate(kOutputRate);
+    m_soundTouch->setChannels(kOutputChannels);
+    m_readFrame = m_source->decodedFrames.load();
+    m_pipelineFrame = double(m_readFrame);
+    m_seekFrame.store(m_readFrame);
+    m_heard.store(packHeard(0, double(m_readFrame)));
+    m_thread = std::thread([this] { decodeLoop(); });
+}
+
+TempoStream::~TempoStream()
+{
+    m_quit.store(true);
+    wakeDecoder();
+    m_written.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    swr_free(&m_swr);
+}
+
+void TempoStream::wakeDecoder()
+{
+    m_wake.fetch_add(1, std::memory_order_release);
+    m_wake.notify_one();
+}
+
+void TempoStream::decodeLoop()
+{
+    while (!m_quit.load()) {
+        const std::uint32_t wake = m_wake.load(std::memory_order_acquire);
+        bool produced = false;
+        if (m_started.load() && m_written.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire) < kBlocks) {
+            const std::lock_guard lock(m_decodeLock);
+            if (!m_endPushed) {
+                Block& block = (*m_ring)[m_written.load(std::memory_order_relaxed) % kBlocks];
+                produceBlock(block);
+                m_written.fetch_add(1, std::memory_order_release);
+                m_written.notify_all();
+                produced = true;
+            }
+        }
+        if (!produced)
+            m_wake.wait(wake, std::memory_order_acquire);
+    }
+}
+
+bool TempoStream::produceBlock(Block& block)
+{
+    block.generation = m_generation.load(std::memory_order_relaxed);
+    while (m_fifoFrames < kBlockFrames && !m_drained)
+        pump();
+    if (m_fifoFrames == 0) {
+        block.end = true;
+        block.frames = 0;
+        block.sourceStart = m_pipelineFrame;
+        m_endPushed = true;
+        return false;
+    }
+    const int n = int(std::min<long>(m_fifoFrames, kBlockFrames));
+    std::memcpy(block.samples.data(), m_fifo.data(), sizeof(float) * 2 * n);
+    m_fifoFrames -= n;
+    std::memmove(m_fifo.data(), m_fifo.data() + 2 * n, sizeof(float) * 2 * m_fifoFrames);
+    double step = double(m_sourceFormat.sampleRate) / kOutputRate;
+    if (m_tempoActive)
+        step *= (1.0 + m_appliedTempo / 100.0) * m_appliedRate;
+    block.end = false;
+    block.frames = n;
+    block.sourceStart = m_pipelineFrame;
+    block.sourceStep = step;
+    m_pipelineFrame += n * step;
+    if (m_effects)
+        m_effects->process(block.samples.data(), n);
+    return true;
+}
+
+void TempoStream::updateTempoStage()
+{
+    const float tempo = std::clamp(m_tempoPercent.load(), -95.0f, 5000.0f);
+    const float pitch = std::clamp(m_pitchSemitones.load(), -60.0f, 60.0f);
+    const float rate = std::clamp(m_frequency.load() / float(m_sourceFormat.sampleRate), 0.05f, 50.0f);
+    if (!m_tempoActive) {
+        if (tempo == 0.0f && pitch == 0.0f && rate == 1.0f)
+            return;  // neutral: the stage is bypassed and changes no sample
+        m_soundTouch->clear();
+        m_tempoActive = true;
+        m_appliedTempo = m_appliedPitch = m_appliedRate = -1000.0f;
+    }
+    if (tempo != m_appliedTempo)
+        m_soundTouch->setTempoChange(tempo);
+    if (pitch != m_appliedPitch)
+        m_soundTouch->setPitchSemiTones(pitch);
+    if (rate != m_appliedRate)
+        m_soundTouch->setRate(rate);
+    m_appliedTempo = tempo;
+    m_appliedPitch = pitch;
+    m_appliedRate = rate;
+}
+
+void TempoStream::pump()
+{
+    updateTempoStage();
+    long want = kReadFrames;
+    if (m_endFrame >= 0)
+        want = long(std::clamp<std::int64_t>(m_endFrame - m_readFrame, 0, want));
+    const long got = want > 0 ? m_source->decoder().read(m_readBuffer.data(), want) : 0;
+    m_convBuffer.clear();
+    if (got > 0) {
+        m_readFrame += got;
+        m_source->decodedFrames.store(m_readFrame);
+        convertToStereo(m_readBuffer.data(), got);
+    } else if (m_swr) {
+        convertToStereo(nullptr, 0);  // drains the resampler
+    }
+    const long frames = long(m_convBuffer.size() / 2);
+    auto append = [this](const float* data, long count) {
+        const std::size_t need = std::size_t(m_fifoFrames + count) * 2;
+        if (m_fifo.size() < need)
+            m_fifo.resize(need * 2);
+        std::memcpy(m_fifo.data() + m_fifoFrames * 2, data, sizeof(float) * 2 * count);
+        m_fifoFrames += count;
+    };
+    if (!m_tempoActive) {
+        append(m_convBuffer.data(), frames);
+    } else {
+        if (frames > 0)
+            m_soundTouch->putSamples(m_convBuffer.data(), unsigned(frames));
+        if (got <= 0)
+            m_soundTouch->flush();
+        float out[kBlockFrames * 2];
+        unsigned n;
+        while ((n = m_soundTouch->receiveSamples(out, kBlockFrames)) > 0)
+            append(out, long(n));
+    }
+    if (got <= 0)
+        m_drained = true;
+}
+
+void TempoStream::convertToStereo(const float* in, long frames)
+{
+    if (m_swr) {
+        const int capacity = swr_get_out_samples(m_swr, int(frames));
+        if (capacity <= 0)
+            return;
+        m_convBuffer.resize(std::size_t(capacity) * 2);
+        auto* outPtr = reinterpret_cast<std::uint8_t*>(m_convBuffer.data());
+        const auto* inPtr = reinterpret_cast<const std::uint8_t*>(in);
+        const int made = swr_convert(m_swr, &outPtr, capacity, in ? &inPtr : nullptr, int(frames));
+        m_convBuffer.resize(std::size_t(std::max(0, made)) * 2);
+        return;
+    }
+    m_convBuffer.resize(std::size_t(frames) * 2);
+    if (m_sourceFormat.channels == 2) {
+        std::memcpy(m_convBuffer.data(), in, sizeof(float) * 2 * frames);
+    } else {
+        for (long i = 0; i < frames; ++i)
+            m_convBuffer[2 * i] = m_convBuffer[2 * i + 1] = in[i];
+    }
+}
+
+void TempoStream::resetPipeline(std::int64_t frame)
+{
+    if (m_swr) {
+        swr_close(m_swr);
+        swr_init(m_swr);
+    }
+    m_soundTouch->clear();
+    m_tempoActive = false;  // back to the bypass until tempo or pitch leave neutral
+    m_fifoFrames = 0;
+    m_readFrame = frame;
+    m_pipelineFrame = double(frame);
+    m_drained = false;
+    m_endPushed = false;
+    if (m_effects)
+        m_effects->reset();
+}
+
+void TempoStream::start()
+{
+    m_started.store(true);
+    wakeDecoder();
+}
+
+bool TempoStream::seek(std::int64_t frame)
+{
+    {
+        const std::lock_guard lock(m_decodeLock);
+        if (!m_source->decoder().seek(frame))
+            return false;
+        m_source->decodedFrames.store(frame);
+        resetPipeline(frame);
+        m_seekFrame.store(frame);
+        m_ended.store(false);
+        m_generation.fetch_add(1, std::memory_order_release);
+    }
+    wakeDecoder();
+    return true;
+}
+
+void TempoStream::setEndFrame(std::int64_t frame)
+{
+    const std::lock_guard lock(m_decodeLock);
+    m_endFrame = frame;
+}
+
+void TempoStream::setEffectChain(std::shared_ptr<EffectChain> chain)
+{
+    const std::lock_guard lock(m_decodeLock);
+    m_effects = std::move(chain);
+}
+
+std::int64_t TempoStream::heardFrame() const
+{
+    const std::uint64_t heard = m_heard.load(std::memory_order_acquire);
+    const std::uint32_t generation = m_generation.load(std::memory_order_acquire) & 0xFFFF;
+    if ((heard >> 48) != generation)
+        return m_seekFrame.load();
+    return std::int64_t(heard & kFrameMask);
+}
+
+void TempoStream::copyHistory(float* out) const
+{
+    const std::lock_guard lock(m_historyLock);
+    for (int i = 0; i < kHistoryFrames; ++i)
+        out[i] = m_history[(m_historyAt + i) % kHistoryFrames];
+}
+
+long TempoStream::mixInto(float* out, long frames, bool wait)
+{
+    const std::uint32_t generation = m_generation.load(std::memory_order_acquire);
+    std::unique_lock history(m_historyLock, std::try_to_lock);
+    long done = 0;
+    while (done < frames) {
+        const std::uint64_t read = m_read.load(std::memory_order_relaxed);
+        const std::uint64_t written = m_written.load(std::memory_order_acquire);
+        if (read == written) {
+            if (!wait || m_quit.load())
+                break;
+            m_written.wait(written, std::memory_order_acquire);
+            continue;
+        }
+        const Block& block = (*m_ring)[read % kBlocks];
+        if (block.generation != generation || block.end || m_readOffset >= block.frames) {
+            const bool isEnd = block.end && block.generation == generation;
+            m_readOffset = 0;
+            m_read.fetch_add(1, std::memory_order_release);
+            wakeDecoder();
+            if (isEnd) {
+                m_heard.store(packHeard(generation, block.sourceStart), std::memory_order_release);
+                if (m_generation.load(std::memory_order_acquire) == generation)
+                    m_ended.store(true, std::memory_order_release);
+                break;
+            }
+            continue;
+        }
+        const long take = std::min<long>(block.frames - m_readOffset, frames - done);
+        const float* src = block.samples.data() + 2 * m_readOffset;
+        float* dst = out + 2 * done;
+        for (long i = 0; i < take; ++i) {
+            const float v = volume.next();
+            const float p = pan.next();
+            const float left = src[2 * i] * v * (p > 0.0f ? 1.0f - p : 1.0f);
+            const float right = src[2 * i + 1] * v * (p < 0.0f ? 1.0f + p : 1.0f);
+            dst[2 * i] += left;
+            dst[2 * i + 1] += right;
+            if (history.owns_lock()) {
+                m_history[m_historyAt] = 0.5f * (left + right);
+                m_historyAt = (m_historyAt + 1) % kHistoryFrames;
+            }
+        }
+        m_readOffset += int(take);
+        done += take;
+        m_heard.store(packHeard(generation, block.sourceStart + m_readOffset * block.sourceStep),
+                      std::memory_order_release);
+        if (m_readOffset >= block.frames) {
+            m_readOffset = 0;
+            m_read.fetch_add(1, std::memory_order_release);
+            wakeDecoder();
+        }
+    }
+    return done;
+}
+
+}  // namespace sonelle::audio

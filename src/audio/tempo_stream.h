@@ -1,0 +1,164 @@
+#pragma once
+
+#include "audio/library.h"
+#include "audio/source_stream.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct SwrContext;
+namespace soundtouch {
+class SoundTouch;
+}
+
+namespace sonelle::audio {
+
+class EffectChain;
+
+// A playable stream: a decode thread reads the source, converts it to 44.1 kHz stereo
+// float (libswresample when the source differs), runs tempo and pitch (SoundTouch,
+// bypassed until they leave neutral) and the effect chain, and pushes blocks into a
+// single-producer single-consumer ring. The mixer, on the sink's thread, takes the blocks
+// and applies pan and volume sample by sample.
+//
+// Threads: the owner thread (Library) calls the public methods; the decode thread runs
+// decodeLoop(); the sink's thread calls mixInto() with the mixer lock held. Fields say
+// which of them own them.
+class TempoStream {
+public:
+    static constexpr int kBlockFrames = 1024;
+    static constexpr int kBlocks = 16;  // 0.37 s of buffered output
+    static constexpr int kHistoryFrames = 2048;
+
+    explicit TempoStream(std::shared_ptr<SourceStream> source);
+    ~TempoStream();
+    TempoStream(const TempoStream&) = delete;
+    TempoStream& operator=(const TempoStream&) = delete;
+
+    const std::shared_ptr<SourceStream>& source() const { return m_source; }
+
+    // Owner thread. The decode thread makes nothing before start(), so that attributes,
+    // a seek and an end set before the first play apply from the first sample.
+    void start();
+    bool seek(std::int64_t frame);
+    void setEndFrame(std::int64_t frame);
+    void setEffectChain(std::shared_ptr<EffectChain> chain);
+    void setTempo(float percent) { m_tempoPercent.store(percent); }
+    void setPitch(float semitones) { m_pitchSemitones.store(semitones); }
+    void setFrequency(float hz) { m_frequency.store(hz); }
+    float tempo() const { return m_tempoPercent.load(); }
+    float pitch() const { return m_pitchSemitones.load(); }
+    float frequency() const { return m_frequency.load(); }
+    // The source frame being heard.
+    std::int64_t heardFrame() const;
+    bool ended() const { return m_ended.load(std::memory_order_acquire); }
+    // Copies the last kHistoryFrames mono frames that were heard, oldest first.
+    void copyHistory(float* out) const;
+
+    // Mix state, guarded by the mixer lock (owner thread and sink thread).
+    enum class State { Stopped, Playing, Paused };
+    struct Ramp {
+        float value = 0.0f;
+        float target = 0.0f;
+        float step = 0.0f;
+        long remaining = 0;  // output frames left in the slide
+        void set(float v) { value = target = v; remaining = 0; }
+        void slide(float to, long frames);
+        float next()
+        {
+            if (remaining > 0) {
+                value += step;
+                if (--remaining == 0)
+                    value = target;
+            }
+            return value;
+        }
+    };
+    State state = State::Stopped;
+    Ramp volume;
+    Ramp pan;
+
+    // Sink thread, mixer lock held: adds up to `frames` frames into `out` (stereo) and
+    // returns how many it added. With `wait` it waits for the decode thread instead of
+    // coming back short (manual clock); without, a short return is an underrun.
+    long mixInto(float* out, long frames, bool wait);
+
+private:
+    struct Block {
+        std::array<float, kBlockFrames * 2> samples;
+        double sourceStart = 0;  // source frame of the first sample
+        double sourceStep = 1;   // source frames per output frame
+        int frames = 0;
+        std::uint32_t generation = 0;
+        bool end = false;
+    };
+
+    void decodeLoop();
+    bool produceBlock(Block& block);  // decode lock held
+    void pump();                      // decode lock held
+    void convertToStereo(const float* in, long frames);
+    void updateTempoStage();
+    void resetPipeline(std::int64_t frame);
+    void wakeDecoder();
+
+    std::shared_ptr<SourceStream> m_source;  // fixed
+    const Decoder::Format m_sourceFormat;    // fixed
+
+    // Owner thread writes, decode thread reads.
+    std::atomic<float> m_tempoPercent{0.0f};
+    std::atomic<float> m_pitchSemitones{0.0f};
+    std::atomic<float> m_frequency;
+
+    // Guarded by m_decodeLock: held by the decode thread while it makes one block, and by
+    // the owner thread to seek or to change the end or the effect chain.
+    std::mutex m_decodeLock;
+    SwrContext* m_swr = nullptr;
+    std::unique_ptr<soundtouch::SoundTouch> m_soundTouch;
+    bool m_tempoActive = false;
+    float m_appliedTempo = 0, m_appliedPitch = 0, m_appliedRate = 1;
+    std::vector<float> m_readBuffer;   // source frames, source layout
+    std::vector<float> m_convBuffer;   // 44.1 kHz stereo
+    std::vector<float> m_fifo;         // finished 44.1 kHz stereo frames
+    long m_fifoFrames = 0;
+    std::int64_t m_readFrame = 0;      // next source frame the decoder gives
+    std::int64_t m_endFrame = -1;      // -1: the source's end
+    double m_pipelineFrame = 0;        // source frame of the next frame leaving the pipeline
+    bool m_drained = false;            // the source ended and the pipeline was flushed
+    bool m_endPushed = false;
+    std::shared_ptr<EffectChain> m_effects;
+
+    // The ring: the decode thread writes blocks and m_written; the sink thread reads
+    // blocks and writes m_read. m_generation changes on every seek; blocks of an older
+    // generation are dropped by the reader.
+    std::unique_ptr<std::array<Block, kBlocks>> m_ring;
+    std::atomic<std::uint64_t> m_written{0};
+    std::atomic<std::uint64_t> m_read{0};
+    std::atomic<std::uint32_t> m_generation{0};
+    std::atomic<std::uint32_t> m_wake{0};  // bumped to wake the decode thread
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_ended{false};      // the reader met the end block of the current generation
+
+    // Sink thread: the block being read.
+    int m_readOffset = 0;
+    // Heard position: generation in the top 16 bits, source frame below. Written by the
+    // sink thread, read by the owner thread; m_seekFrame answers until the new generation
+    // is heard.
+    std::atomic<std::uint64_t> m_heard{0};
+    std::atomic<std::int64_t> m_seekFrame{0};
+
+    // What was heard, mono, for the spectrum: the sink thread writes with try_lock (it
+    // never waits), the owner thread copies.
+    mutable std::mutex m_historyLock;
+    std::array<float, kHistoryFrames> m_history{};
+    int m_historyAt = 0;
+
+    std::thread m_thread;  // last: starts after every field is ready
+};
+
+}  // namespace sonelle::audio

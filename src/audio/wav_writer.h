@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sonelle::audio {
+
+// Writes a 16-bit PCM WAV file of 44.1 kHz stereo from float frames (rounded, clipped).
+// The header's sizes are filled in by close() (and the destructor).
+class WavWriter {
+public:
+    WavWriter() = default;
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    bool open(const std::string& path, int sampleRate = 44100, int channels = 2);
+    bool write(const float* frames, long count);
+    bool close();
+    bool isOpen() const { return m_file != nullptr; }
+    std::int64_t framesWritten() const { return m_frames; }
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+    std::vector<std::int16_t> m_buffer;
+    int m_sampleRate = 44100;
+    int m_channels = 2;
+    std::int64_t m_frames = 0;
+    bool m_failed = false;
+};
+
+// Float samples to 16-bit: x × 32768, rounded to nearest, clipped; exact for samples that
+// came from 16-bit.
+std::int16_t floatToS16(float sample);
+
+}  // namespace sonelle::audio
