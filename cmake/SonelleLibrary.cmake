@@ -40,6 +40,8 @@ function(sonelle_tests name)
     target_compile_definitions(${target} PRIVATE
         SONELLE_BUILD_DIR="${CMAKE_BINARY_DIR}"
         SONELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    # Tests of a part may run the companion on its files.
+    add_dependencies(${target} sonelle-tool)
     gtest_discover_tests(${target}
         DISCOVERY_MODE POST_BUILD
         TEST_PREFIX "${name}."

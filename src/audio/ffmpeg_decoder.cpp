@@ -9,6 +9,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace sonelle::audio {
 namespace {
@@ -105,6 +106,76 @@ std::optional<LameGap> readLameGap(const std::string& path, std::int64_t offset)
         return result;
     }
     return std::nullopt;
+}
+
+// Samples of an MPEG audio file without a Xing/Info frame, counted from its frame
+// headers (the demuxer only estimates them from the bit rate). nullopt when the frames
+// cannot be walked (free format, damage).
+std::optional<std::int64_t> countMpegSamples(const std::string& path, std::int64_t offset)
+{
+    static constexpr int kBitrates[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static constexpr int kRates[3] = {44100, 48000, 32000};
+
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
+        return std::nullopt;
+    const long size = std::ftell(file.get());
+    if (size <= offset || size > (1L << 30) || std::fseek(file.get(), long(offset), SEEK_SET) != 0)
+        return std::nullopt;
+    std::vector<unsigned char> data(std::size_t(size - offset));
+    if (std::fread(data.data(), 1, data.size(), file.get()) != data.size())
+        return std::nullopt;
+
+    std::size_t at = 0;
+    while (at + 4 <= data.size() && !(data[at] == 0xFF && (data[at + 1] & 0xE0) == 0xE0))
+        ++at;
+    std::int64_t samples = 0;
+    int firstHeader = -1;
+    while (at + 4 <= data.size()) {
+        const unsigned char* h = data.data() + at;
+        if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
+            break;  // an ID3v1/APE tag or junk after the last frame
+        const int header = (h[1] << 8 | h[2]) & 0x1EFC;  // version, layer, rate: constant in a file
+        if (firstHeader < 0)
+            firstHeader = header;
+        else if (header != firstHeader)
+            break;
+        const int version = (h[1] >> 3) & 3;  // 3 = MPEG-1, 2 = MPEG-2, 0 = MPEG-2.5
+        const int layer = 4 - ((h[1] >> 1) & 3);
+        const int bitrateIndex = h[2] >> 4;
+        const int rateIndex = (h[2] >> 2) & 3;
+        const int padding = (h[2] >> 1) & 1;
+        if (version == 1 || layer == 4 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+            return std::nullopt;
+        const bool v1 = version == 3;
+        const int rate = kRates[rateIndex] >> (v1 ? 0 : version == 2 ? 1 : 2);
+        const int bitrate = kBitrates[v1 ? 0 : 1][layer - 1][bitrateIndex] * 1000;
+        int length;
+        int perFrame;
+        if (layer == 1) {
+            length = (12 * bitrate / rate + padding) * 4;
+            perFrame = 384;
+        } else if (layer == 2 || v1) {
+            length = 144 * bitrate / rate + padding;
+            perFrame = 1152;
+        } else {
+            length = 72 * bitrate / rate + padding;
+            perFrame = 576;
+        }
+        if (at + std::size_t(length) > data.size())
+            break;  // a cut last frame is not decoded
+        samples += perFrame;
+        at += std::size_t(length);
+    }
+    if (samples == 0)
+        return std::nullopt;
+    return samples;
 }
 
 std::uint32_t channelTypeOf(const AVFormatContext* fc, const AVCodecParameters* par)
@@ -211,7 +282,11 @@ struct FfmpegDecoder::State {
     std::int64_t startSamples = 0;  // pts of the first sample, in samples (MP3 encoder delay)
     std::int64_t length = -1;
     std::int64_t size = -1;
+    // Tag blocks, read at open: the demuxer may rewrite its dictionaries while the decode
+    // thread reads, so the owner thread never touches them afterwards.
     std::optional<std::string> id3v2;
+    std::optional<std::string> oggComments;
+    std::optional<std::string> wmaTags;
 
     // Decode thread.
     long frameUsed = 0;         // samples of `frame` already handed out
@@ -299,15 +374,27 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const std::string& path)
     else if (raw->duration != AV_NOPTS_VALUE && raw->duration > 0)
         state->length = av_rescale_q(raw->duration, AV_TIME_BASE_Q, perSample);
     state->id3v2 = readId3v2Block(path);
+    const std::string container = raw->iformat->name;
+    if (container == "ogg" && state->stream->metadata)
+        state->oggComments = joinMetadata(state->stream->metadata);
+    if (container == "asf") {
+        std::string extra;
+        if (!av_dict_get(raw->metadata, "Bitrate", nullptr, 0) && raw->bit_rate > 0)
+            extra = "Bitrate=" + std::to_string(raw->bit_rate) + std::string(1, '\0');
+        state->wmaTags = joinMetadata(raw->metadata, extra);
+    }
 
-    if (par->codec_id == AV_CODEC_ID_MP3 && state->length > 0) {
-        // The demuxer's duration counts whole frames; the decoder drops the encoder delay
-        // (LAME delay + 529) at the start and the padding at the end.
+    const bool mpeg = par->codec_id == AV_CODEC_ID_MP3 || par->codec_id == AV_CODEC_ID_MP2
+                      || par->codec_id == AV_CODEC_ID_MP1;
+    if (mpeg) {
         const std::int64_t audioStart = state->id3v2 ? std::int64_t(state->id3v2->size()) : 0;
-        if (auto gap = readLameGap(path, audioStart))
+        if (auto gap = readLameGap(path, audioStart); gap && state->length > 0) {
+            // The Xing frame count gives the duration in whole frames; the decoder drops
+            // the encoder delay (LAME delay + 529) at the start and the padding at the end.
             state->length -= gap->delay + gap->padding;
-        else
-            state->length -= state->startSamples;
+        } else if (auto counted = countMpegSamples(path, audioStart)) {
+            state->length = *counted - state->startSamples;
+        }
     }
     if (raw->pb)
         state->size = avio_size(raw->pb);
@@ -425,25 +512,11 @@ bool FfmpegDecoder::seek(std::int64_t frame)
 
 std::optional<std::string> FfmpegDecoder::tags(TagKind kind) const
 {
-    const State& s = *m_state;
-    const std::string container = s.format->iformat->name;
     switch (kind) {
-    case TagKind::Id3v2:
-        return s.id3v2;
-    case TagKind::OggComments:
-        if (container != "ogg" || !s.stream->metadata)
-            return std::nullopt;
-        return joinMetadata(s.stream->metadata);
-    case TagKind::WmaTags: {
-        if (container != "asf")
-            return std::nullopt;
-        std::string extra;
-        if (!av_dict_get(s.format->metadata, "Bitrate", nullptr, 0) && s.format->bit_rate > 0)
-            extra = "Bitrate=" + std::to_string(s.format->bit_rate) + std::string(1, '\0');
-        return joinMetadata(s.format->metadata, extra);
-    }
-    default:
-        return std::nullopt;
+    case TagKind::Id3v2: return m_state->id3v2;
+    case TagKind::OggComments: return m_state->oggComments;
+    case TagKind::WmaTags: return m_state->wmaTags;
+    default: return std::nullopt;
     }
 }
 

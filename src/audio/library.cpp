@@ -7,6 +7,10 @@
 #include "audio/spectrum.h"
 #include "audio/tempo_stream.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,8 +27,9 @@ struct Library::Entry {
 
 Library::Library(LibraryOptions options) : m_options(std::move(options)), m_mixer(std::make_unique<Mixer>())
 {
+    av_log_set_level(AV_LOG_QUIET);  // a bad file is skipped, not reported on stderr
     std::string spec = m_options.output;
-    if (const char* env = std::getenv("SONELLE_AUDIO_OUT"); env && *env)
+    if (const char* env = std::getenv("SONELLE_AUDIO_OUT"); m_options.useEnvironment && env && *env)
         spec = env;
     if (spec.empty())
         spec = "sdl";
@@ -172,6 +177,8 @@ bool Library::channelPlay(Handle handle, bool restart)
     }
     stream->start();
     auto lock = m_mixer->lock();
+    if (stream->state != TempoStream::State::Playing)
+        stream->dropStaleBlocks();
     if (!m_mixer->add(stream.get()))
         return false;
     stream->state = TempoStream::State::Playing;
@@ -331,6 +338,11 @@ std::int64_t Library::channelGetPosition(Handle handle) const
     const Entry& entry = *at->second;
     std::int64_t frame = entry.tempo ? entry.tempo->heardFrame() : entry.source->decodedFrames.load();
     const std::int64_t length = entry.source->lengthFrames();
+    // A stream that ended stands at its end even when the decoder's length was an
+    // estimate (WMA, MPEG audio without a frame count), so that a clock waiting for the
+    // end sees it.
+    if (entry.tempo && entry.tempo->ended())
+        frame = entry.tempo->endFrame() >= 0 ? entry.tempo->endFrame() : std::max<std::int64_t>(frame, length);
     if (length >= 0)
         frame = std::min(frame, length);
     return std::max<std::int64_t>(0, frame) * entry.source->bytesPerFrame();
@@ -354,8 +366,14 @@ bool Library::channelSetPosition(Handle handle, std::int64_t bytes)
     const std::int64_t length = entry.source->lengthFrames();
     if (length >= 0 && frame > length)
         return false;
-    if (entry.tempo)
-        return entry.tempo->seek(frame);
+    if (entry.tempo) {
+        if (!entry.tempo->seek(frame))
+            return false;
+        auto lock = m_mixer->lock();
+        if (entry.tempo->state != TempoStream::State::Playing)
+            entry.tempo->dropStaleBlocks();  // the mixer does it for a playing stream
+        return true;
+    }
     if (entry.source->attached)
         return false;  // its tempo stream decides where it reads
     if (!entry.source->decoder().seek(frame))

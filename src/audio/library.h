@@ -43,7 +43,8 @@ enum class Attribute : std::uint32_t {
     TempoPitch = 0x10001, // semitones, -60 .. 60
 };
 
-// channelIsActive results.
+// channelIsActive results. A decode stream is Playing until it has decoded its length.
+// Stalled is kept for the numbering; an underrun plays silence and stays Playing.
 enum class Activity : int { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
 
 struct ChannelInfo {
@@ -82,6 +83,8 @@ struct LibraryOptions {
     // waits for the decode threads instead of dropping out, so the result is exactly
     // the same on every run and comes as fast as the machine decodes.
     bool manualClock = false;
+    // False: SONELLE_AUDIO_OUT is not consulted (the render command picks its own output).
+    bool useEnvironment = true;
 };
 
 // The audio library: decode streams, tempo streams, the mixer and the output sink.
@@ -116,7 +119,8 @@ public:
     Handle tempoCreate(Handle source, std::uint32_t flags = kFxFreeSource);
     bool streamFree(Handle stream);
 
-    // Transport.
+    // Transport (tempo streams only). Play resumes a paused or stopped stream where it
+    // stands; with `restart`, or once the stream has ended, it starts from the beginning.
     bool channelPlay(Handle stream, bool restart = false);
     bool channelPause(Handle stream);
     bool channelStop(Handle stream);

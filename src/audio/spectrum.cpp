@@ -30,7 +30,7 @@ bool Spectrum::magnitudes(const float* samples, float* out)
         return false;
     for (int i = 0; i < kSize; ++i)
         m_input[i] = samples[i] * m_window[i];
-    m_transform(m_context, m_output.data(), m_input.data(), sizeof(float) * 2);
+    m_transform(m_context, m_output.data(), m_input.data(), sizeof(float));  // stride: one real sample
     for (int i = 0; i < kSize / 2; ++i)
         out[i] = std::hypot(m_output[2 * i], m_output[2 * i + 1]);
     return true;

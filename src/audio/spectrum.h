@@ -24,8 +24,9 @@ private:
     AVTXContext* m_context = nullptr;
     void (*m_transform)(AVTXContext*, void*, void*, std::ptrdiff_t) = nullptr;
     std::array<float, kSize> m_window{};
-    std::array<float, kSize> m_input{};
-    std::array<float, kSize + 2> m_output{};  // kSize / 2 + 1 complex values
+    // FFmpeg's SIMD transforms want aligned buffers.
+    alignas(64) std::array<float, kSize> m_input{};
+    alignas(64) std::array<float, kSize + 2> m_output{};  // kSize / 2 + 1 complex values
 };
 
 }  // namespace sonelle::audio

@@ -17,6 +17,7 @@ namespace sonelle::audio {
 namespace {
 
 constexpr long kReadFrames = 1024;
+constexpr long kHandoverFrames = 441;  // 10 ms cross-fade from SoundTouch back to the bypass
 constexpr std::uint64_t kFrameMask = (std::uint64_t(1) << 48) - 1;
 
 std::uint64_t packHeard(std::uint32_t generation, double frame)
@@ -137,9 +138,12 @@ void TempoStream::updateTempoStage()
     const float tempo = std::clamp(m_tempoPercent.load(), -95.0f, 5000.0f);
     const float pitch = std::clamp(m_pitchSemitones.load(), -60.0f, 60.0f);
     const float rate = std::clamp(m_frequency.load() / float(m_sourceFormat.sampleRate), 0.05f, 50.0f);
+    const bool neutral = tempo == 0.0f && pitch == 0.0f && rate == 1.0f;
+    if (m_tempoActive && neutral && leaveTempoStage())
+        return;
     if (!m_tempoActive) {
-        if (tempo == 0.0f && pitch == 0.0f && rate == 1.0f)
-            return;  // neutral: the stage is bypassed and changes no sample
+        if (neutral)
+            return;  // the stage is bypassed and changes no sample
         m_soundTouch->clear();
         m_tempoActive = true;
         m_appliedTempo = m_appliedPitch = m_appliedRate = -1000.0f;
@@ -153,6 +157,62 @@ void TempoStream::updateTempoStage()
     m_appliedTempo = tempo;
     m_appliedPitch = pitch;
     m_appliedRate = rate;
+}
+
+bool TempoStream::leaveTempoStage()
+{
+    if (m_swr)
+        return false;  // a resampled source stays in the stage until the next seek
+    // After flush() SoundTouch's output covers the source up to m_readFrame. The bypass
+    // restarts kHandoverFrames before that and the overlap is cross-faded, so the joint
+    // has neither a gap nor a jump.
+    m_soundTouch->flush();
+    std::vector<float> tail;
+    float out[kBlockFrames * 2];
+    unsigned n;
+    while ((n = m_soundTouch->receiveSamples(out, kBlockFrames)) > 0)
+        tail.insert(tail.end(), out, out + 2 * n);
+    m_soundTouch->clear();
+    const long tailFrames = long(tail.size() / 2);
+    const long overlap = long(std::min<std::int64_t>({kHandoverFrames, tailFrames, m_readFrame}));
+    const std::int64_t resume = m_readFrame - overlap;
+    if (!m_source->decoder().seek(resume)) {
+        appendFifo(tail.data(), tailFrames);  // keep going through the (now empty) stage
+        return false;
+    }
+    appendFifo(tail.data(), tailFrames - overlap);
+    std::vector<float> fresh;
+    while (long(fresh.size() / 2) < overlap) {
+        const long want = std::min(kReadFrames, overlap - long(fresh.size() / 2));
+        const long got = m_source->decoder().read(m_readBuffer.data(), want);
+        if (got <= 0)
+            break;
+        convertToStereo(m_readBuffer.data(), got);
+        fresh.insert(fresh.end(), m_convBuffer.begin(), m_convBuffer.end());
+    }
+    const long have = long(fresh.size() / 2);
+    const float* old = tail.data() + 2 * (tailFrames - overlap);
+    for (long i = 0; i < overlap; ++i) {
+        const float w = i < have ? (float(i) + 0.5f) / float(overlap) : 0.0f;
+        const float mixed[2] = {old[2 * i] * (1.0f - w) + (i < have ? fresh[2 * i] * w : 0.0f),
+                                old[2 * i + 1] * (1.0f - w) + (i < have ? fresh[2 * i + 1] * w : 0.0f)};
+        appendFifo(mixed, 1);
+    }
+    m_readFrame = resume + have;
+    m_source->decodedFrames.store(m_readFrame);
+    m_tempoActive = false;
+    return true;
+}
+
+void TempoStream::appendFifo(const float* frames, long count)
+{
+    if (count <= 0)
+        return;
+    const std::size_t need = std::size_t(m_fifoFrames + count) * 2;
+    if (m_fifo.size() < need)
+        m_fifo.resize(need * 2);
+    std::memcpy(m_fifo.data() + m_fifoFrames * 2, frames, sizeof(float) * 2 * count);
+    m_fifoFrames += count;
 }
 
 void TempoStream::pump()
@@ -171,15 +231,8 @@ void TempoStream::pump()
         convertToStereo(nullptr, 0);  // drains the resampler
     }
     const long frames = long(m_convBuffer.size() / 2);
-    auto append = [this](const float* data, long count) {
-        const std::size_t need = std::size_t(m_fifoFrames + count) * 2;
-        if (m_fifo.size() < need)
-            m_fifo.resize(need * 2);
-        std::memcpy(m_fifo.data() + m_fifoFrames * 2, data, sizeof(float) * 2 * count);
-        m_fifoFrames += count;
-    };
     if (!m_tempoActive) {
-        append(m_convBuffer.data(), frames);
+        appendFifo(m_convBuffer.data(), frames);
     } else {
         if (frames > 0)
             m_soundTouch->putSamples(m_convBuffer.data(), unsigned(frames));
@@ -188,7 +241,7 @@ void TempoStream::pump()
         float out[kBlockFrames * 2];
         unsigned n;
         while ((n = m_soundTouch->receiveSamples(out, kBlockFrames)) > 0)
-            append(out, long(n));
+            appendFifo(out, long(n));
     }
     if (got <= 0)
         m_drained = true;
@@ -259,6 +312,7 @@ void TempoStream::setEndFrame(std::int64_t frame)
 {
     const std::lock_guard lock(m_decodeLock);
     m_endFrame = frame;
+    m_endFrameShown.store(frame);
 }
 
 void TempoStream::setEffectChain(std::shared_ptr<EffectChain> chain)
@@ -281,6 +335,22 @@ void TempoStream::copyHistory(float* out) const
     const std::lock_guard lock(m_historyLock);
     for (int i = 0; i < kHistoryFrames; ++i)
         out[i] = m_history[(m_historyAt + i) % kHistoryFrames];
+}
+
+void TempoStream::dropStaleBlocks()
+{
+    const std::uint32_t generation = m_generation.load(std::memory_order_acquire);
+    bool dropped = false;
+    while (m_read.load(std::memory_order_relaxed) != m_written.load(std::memory_order_acquire)) {
+        const Block& block = (*m_ring)[m_read.load(std::memory_order_relaxed) % kBlocks];
+        if (block.generation == generation)
+            break;
+        m_readOffset = 0;
+        m_read.fetch_add(1, std::memory_order_release);
+        dropped = true;
+    }
+    if (dropped)
+        wakeDecoder();
 }
 
 long TempoStream::mixInto(float* out, long frames, bool wait)

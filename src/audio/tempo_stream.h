@@ -47,6 +47,7 @@ public:
     void start();
     bool seek(std::int64_t frame);
     void setEndFrame(std::int64_t frame);
+    std::int64_t endFrame() const { return m_endFrameShown.load(); }
     void setEffectChain(std::shared_ptr<EffectChain> chain);
     void setTempo(float percent) { m_tempoPercent.store(percent); }
     void setPitch(float semitones) { m_pitchSemitones.store(semitones); }
@@ -83,6 +84,10 @@ public:
     Ramp volume;
     Ramp pan;
 
+    // Owner thread, mixer lock held, stream not in the mix: drops blocks of an older
+    // generation, so that a seek made while paused refills the ring before play resumes.
+    void dropStaleBlocks();
+
     // Sink thread, mixer lock held: adds up to `frames` frames into `out` (stereo) and
     // returns how many it added. With `wait` it waits for the decode thread instead of
     // coming back short (manual clock); without, a short return is an underrun.
@@ -103,6 +108,8 @@ private:
     void pump();                      // decode lock held
     void convertToStereo(const float* in, long frames);
     void updateTempoStage();
+    bool leaveTempoStage();
+    void appendFifo(const float* frames, long count);
     void resetPipeline(std::int64_t frame);
     void wakeDecoder();
 
@@ -127,6 +134,7 @@ private:
     long m_fifoFrames = 0;
     std::int64_t m_readFrame = 0;      // next source frame the decoder gives
     std::int64_t m_endFrame = -1;      // -1: the source's end
+    std::atomic<std::int64_t> m_endFrameShown{-1};  // the same, for the owner thread
     double m_pipelineFrame = 0;        // source frame of the next frame leaving the pipeline
     bool m_drained = false;            // the source ended and the pipeline was flushed
     bool m_endPushed = false;

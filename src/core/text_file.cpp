@@ -4,15 +4,26 @@
 #include "core/utf16_text.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace sonelle {
+namespace {
+
+// Opens a regular file (links followed) for reading. Anything else is refused before it
+// is opened: opening a named pipe would wait for a writer forever.
+bool openRegularFile(QFile& file)
+{
+    return QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
+}
+
+}  // namespace
 
 bool TextFileReader::LoadTextFile(const QString& path, const QString& codePage)
 {
     m_text.clear();
     m_position = 0;
     QFile file(ApiPath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return false;
     const qint64 size = file.size();
     if (size < 1 || size > kMaxBytes)
@@ -63,7 +74,7 @@ QStringList textLinesOf(const QByteArray& bytes, const QString& codePage)
 QStringList ReadTextLines(const QString& path, const QString& codePage)
 {
     QFile file(ApiPath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openRegularFile(file))
         return {};
     return textLinesOf(file.readAll(), codePage);
 }

@@ -38,10 +38,12 @@ void clsSongArray::AddItem(clsItem song, int sIndex)
             }
         }
     }
-    if (m_songs.empty())
+    if (m_songs.empty()) {
         m_songs.reserve(kFirstCapacity);
-    else if (m_songs.size() == m_songs.capacity())
-        m_songs.reserve(m_songs.capacity() + kGrowthStep);
+        m_capacity = kFirstCapacity;
+    } else if (ListCount() == m_capacity) {
+        m_capacity += kGrowthStep;
+    }
 
     if (sIndex >= 0 && sIndex < ListCount())
         m_songs.insert(m_songs.begin() + sIndex, std::move(song));
@@ -52,6 +54,7 @@ void clsSongArray::AddItem(clsItem song, int sIndex)
 void clsSongArray::Clear()
 {
     std::vector<clsItem>().swap(m_songs);
+    m_capacity = 0;
 }
 
 const clsItem& clsSongArray::Item(int nIndex) const

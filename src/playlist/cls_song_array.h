@@ -37,8 +37,13 @@ public:
     int ListCount() const { return int(m_songs.size()); }
     bool Sorted() const { return m_sorted; }
     void setSorted(bool sorted) { m_sorted = sorted; }
-    // Storage reserved, in songs (grows by kGrowthStep).
-    int capacity() const { return int(m_songs.capacity()); }
+    // Slots of the list, in songs: kFirstCapacity at the first insertion, kGrowthStep more
+    // whenever it is full. The storage underneath grows geometrically, so that appending
+    // n songs moves O(n) songs rather than O(n * n / kGrowthStep).
+    int capacity() const { return m_capacity; }
+    // Reserves storage for `songs` songs at once, for a caller that knows how many it is
+    // about to add (a store file being loaded), so the list is allocated once.
+    void reserve(int songs) { if (songs > 0) m_songs.reserve(size_t(songs)); }
 
     // The whole record at a position (an empty one outside the list).
     const clsItem& Item(int nIndex) const;
@@ -81,6 +86,7 @@ private:
     }
 
     std::vector<clsItem> m_songs;
+    int m_capacity = 0;
     bool m_sorted = false;
 };
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/path_ops.h"
+#include "core/text_codec.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace sonelle {
+
+// Length of an audio file in seconds as the audio library measures it, or nothing when
+// the file cannot be opened as a stream. The composition root passes the audio
+// library's measurement; the CUE reader asks it for the end of the last track.
+using StreamSecondsFn = std::function<std::optional<double>(const QString& path)>;
+
+// Whether a file (or folder) exists at a path; FileExists unless a test says otherwise.
+using FileExistsFn = std::function<bool(const QString& path)>;
+
+// What the playlist importers need from the rest of the player.
+struct ImportOptions {
+    // The engine's SupportedExtensions: dotted upper-case extensions with a final dot,
+    // ".MP1.MP2.MP3.OGG.". M3U entries must have one of them.
+    QString supportedExtensions;
+    // Code page of lists and sheets that are not UTF-8 ([Setting] CodePage).
+    QString codePage = QString::fromLatin1(kDefaultCodePage);
+    // Folder that relative PLS values are taken from (the player's working folder, its
+    // application folder); empty for the process's current folder.
+    QString workingFolder;
+    FileExistsFn fileExists = [](const QString& path) { return FileExists(path); };
+    // Without it every CUE audio file counts as one that cannot be opened.
+    StreamSecondsFn streamSeconds;
+};
+
+}  // namespace sonelle
