@@ -61,16 +61,22 @@ void EqPresets::select(int index)
     m_nameBox = m_names[index];
 }
 
+std::array<int, kBandCount> EqPresets::presetBands(const QString& name) const
+{
+    const IniFile ini = IniFile::load(m_presetsFile);
+    std::array<int, kBandCount> bands{};
+    for (int band = 0; band < kBandCount; ++band)
+        bands[std::size_t(band)] = IniNumber(ini.value(name, presetKey(band)).left(kIniValueLimit));
+    return bands;
+}
+
 void EqPresets::applySelected(EffectsEngine& effects)
 {
     if (m_names.isEmpty() || m_selected < 0)
         return;
-    const IniFile ini = IniFile::load(m_presetsFile);
-    const QString& name = m_names[m_selected];
-    for (int band = 0; band < kBandCount; ++band) {
-        const QString text = ini.value(name, presetKey(band)).left(kIniValueLimit);
-        effects.values().setPosition(bandSlider(band), IniNumber(text));
-    }
+    const std::array<int, kBandCount> bands = presetBands(m_names[m_selected]);
+    for (int band = 0; band < kBandCount; ++band)
+        effects.values().setPosition(bandSlider(band), bands[std::size_t(band)]);
     effects.scrolled(EffectSlider::Gain);
 }
 

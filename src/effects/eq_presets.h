@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 
 namespace sonelle {
@@ -34,6 +35,9 @@ public:
     // Double-click: sets the sixteen band sliders from the selected preset (a missing or
     // non-numeric value gives 0) and runs the gain handler, which applies them.
     void applySelected(EffectsEngine& effects);
+    // The band positions a preset holds (a missing or non-numeric value gives 0),
+    // before the sliders hold them to their range.
+    std::array<int, kBandCount> presetBands(const QString& name) const;
     // "儲 存": writes the sixteen band positions under the name in the name box, after
     // the question; an existing preset keeps its place, a new one goes last.
     void save(const EffectValues& values);
