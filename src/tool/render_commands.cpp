@@ -2,12 +2,14 @@
 // 44.1 kHz stereo WAV, faster than real time.
 
 #include "audio/library.h"
+#include "audio/plugin_host.h"
 #include "audio/render_job.h"
 #include "core/app_folders.h"
 #include "core/text_codec.h"
 #include "effects/effects_engine.h"
 #include "effects/eq_presets.h"
 #include "effects/library_fx_backend.h"
+#include "engine/engine_start.h"
 #include "tool/commands.h"
 
 #include <QFile>
@@ -202,7 +204,13 @@ int runRender(const QStringList& args)
             library.channelSetAttribute(stream, audio::Attribute::Pan, request.balance);
         };
     }
-    const audio::RenderResult result = audio::renderFile(request);
+    // The player's plug-ins, from the Plugin folder beside the programs; the host
+    // outlives the render's library.
+    audio::PluginHost plugins;
+    const audio::RenderResult result = audio::renderFile(request, [&plugins](audio::Library& library) {
+        plugins.attach(library);
+        engine::StartEngine(library, executableFolder() + QStringLiteral("Plugin/"));
+    });
     if (!result.ok)
         return fail(QString::fromStdString(result.error));
     const double seconds = double(result.frames) / audio::kOutputRate;
