@@ -29,6 +29,7 @@ constexpr NumberOption kOptions[] = {
     {"--tempo", -95, 5000, "between -95 and 5000 (percent)"},
     {"--pitch", -60, 60, "between -60 and 60 (semitones)"},
     {"--balance", -1, 1, "between -1 (left) and 1 (right)"},
+    {"--seconds", 0, 1e9, "more than 0"},
 };
 
 // Fills `request`; an error text on a wrong command line.
@@ -58,7 +59,8 @@ std::optional<QString> parse(const QStringList& args, audio::RenderRequest& requ
         const double value = args[++i].toDouble(&ok);
         if (!ok || !std::isfinite(value))
             return QStringLiteral("option %1: '%2' is not a number").arg(arg, args[i]);
-        if (value < option->min || value > option->max || (arg == QLatin1String("--end") && value <= 0))
+        const bool positive = arg == QLatin1String("--end") || arg == QLatin1String("--seconds");
+        if (value < option->min || value > option->max || (positive && value <= 0))
             return QStringLiteral("option %1 must be %2").arg(arg, QLatin1String(option->range));
         if (arg == QLatin1String("--start"))
             request.startSeconds = value;
@@ -66,6 +68,8 @@ std::optional<QString> parse(const QStringList& args, audio::RenderRequest& requ
             request.endSeconds = value;
         else if (arg == QLatin1String("--tempo"))
             request.tempoPercent = float(value);
+        else if (arg == QLatin1String("--seconds"))
+            request.seconds = value;
         else if (arg == QLatin1String("--pitch"))
             request.pitchSemitones = float(value);
         else
@@ -73,7 +77,7 @@ std::optional<QString> parse(const QStringList& args, audio::RenderRequest& requ
     }
     if (positional.size() != 2)
         return QStringLiteral("usage: sonelle-tool render IN OUT.wav [--start S] [--end E] [--tempo P] "
-                              "[--pitch N] [--balance B]");
+                              "[--pitch N] [--balance B] [--seconds N]");
     request.input = QFile::encodeName(positional[0]).toStdString();
     request.output = QFile::encodeName(positional[1]).toStdString();
     return std::nullopt;
@@ -103,8 +107,9 @@ int runRender(const QStringList& args)
 
 const CommandRegistration kRender({QStringLiteral("render"),
                                    QStringLiteral("render IN OUT.wav [--start S] [--end E] [--tempo P] "
-                                                  "[--pitch N] [--balance B]"),
-                                   QStringLiteral("play a file through the playback pipeline into a 44.1 kHz 16-bit WAV"),
+                                                  "[--pitch N] [--balance B] [--seconds N]"),
+                                   QStringLiteral("play a file or stream address through the playback pipeline into a "
+                                                  "44.1 kHz 16-bit WAV"),
                                    runRender});
 
 }  // namespace
