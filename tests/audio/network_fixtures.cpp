@@ -185,8 +185,14 @@ IcecastServer::IcecastServer()
     const QString configPath = m_dir.filePath(QStringLiteral("icecast.xml"));
     writeBytes(configPath, config.toUtf8());
     QFile::setPermissions(configPath, QFile::Permissions(0x7744));
-    const ProgramRun run = runProgram(QStringLiteral("icecast2"), {QStringLiteral("-c"), configPath, QStringLiteral("-b")}, 10000);
-    if (run.status != 0)
+    // The daemon writes to its console after detaching: a file, not a pipe that closes.
+    QProcess starter;
+    starter.setStandardOutputFile(m_dir.filePath(QStringLiteral("log/console.txt")));
+    starter.setStandardErrorFile(m_dir.filePath(QStringLiteral("log/console.txt")), QIODevice::Append);
+    starter.start(QStringLiteral("icecast2"), {QStringLiteral("-c"), configPath, QStringLiteral("-b")});
+    const bool started = starter.waitForFinished(10000) && starter.exitCode() == 0;
+    m_error = QString::fromUtf8(readBytes(m_dir.filePath(QStringLiteral("log/console.txt"))));
+    if (!started)
         return;
     const QString pidPath = m_dir.filePath(QStringLiteral("log/icecast.pid"));
     for (int i = 0; i < 100 && m_pid == 0; ++i) {

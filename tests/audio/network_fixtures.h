@@ -45,11 +45,14 @@ public:
     // Waits until `mount` is listed as a live source.
     bool waitForMount(const QString& mount, int timeoutMs);
     QString folder() const { return m_dir.path(); }
+    // Why it did not start (its output and error log).
+    QString error() const { return m_error; }
 
 private:
     QTemporaryDir m_dir;
     int m_port = 0;
     qint64 m_pid = 0;
+    QString m_error;
     std::vector<std::unique_ptr<QProcess>> m_sources;
 };
 

@@ -257,7 +257,7 @@ protected:
     void SetUp() override
     {
         NetworkStreamTest::SetUp();
-        ASSERT_TRUE(s_icecast->running()) << "icecast2 did not start";
+        ASSERT_TRUE(s_icecast->running()) << "icecast2 did not start: " << s_icecast->error().toStdString();
     }
     static IcecastServer* s_icecast;
 };
