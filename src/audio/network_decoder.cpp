@@ -67,6 +67,7 @@ struct NetworkDecoder::State {
     std::vector<float> ring;
     std::size_t ringRead = 0;   // sample index
     std::size_t ringFill = 0;   // samples in the ring
+    std::size_t prebuffer = 0;  // samples to gather before the first read() returns
     bool ended = false;
 
     // Tags, any thread.
@@ -285,6 +286,11 @@ std::unique_ptr<NetworkDecoder> NetworkDecoder::open(const std::string& address,
     state->pollMetadata();
     const long bufferFrames = std::max(8192L, long(std::int64_t(state->fmt.sampleRate) * state->config.bufferMs / 1000));
     state->ring.assign(std::size_t(bufferFrames) * std::size_t(state->fmt.channels), 0.0f);
+    // A decoded frame only goes in whole, so a full ring is never quite full: the
+    // prebuffer stops one large frame short of it.
+    constexpr std::size_t kLargeFrame = 32768;
+    const std::size_t reachable = state->ring.size() > 2 * kLargeFrame ? state->ring.size() - kLargeFrame : state->ring.size() / 2;
+    state->prebuffer = std::min(reachable, state->ring.size() * std::size_t(std::clamp(config.prebufferPercent, 0, 100)) / 100);
     State* s = state.get();
     s->thread = std::thread([s] { s->run(); });
     return std::unique_ptr<NetworkDecoder>(new NetworkDecoder(std::move(state)));
@@ -316,6 +322,12 @@ long NetworkDecoder::read(float* out, long frames)
     const std::size_t channels = std::size_t(s.fmt.channels);
     std::unique_lock guard(s.lock);
     s.changed.wait(guard, [&] { return s.ringFill > 0 || s.ended || s.aborted.load(); });
+    if (s.prebuffer > 0) {
+        // The first read waits for the buffer to fill as far as the option says; a stream
+        // that stalls meanwhile still ends within the time-out.
+        s.changed.wait(guard, [&] { return s.ringFill >= s.prebuffer || s.ended || s.aborted.load(); });
+        s.prebuffer = 0;
+    }
     if (s.aborted.load() || s.ringFill == 0)
         return 0;
     const std::size_t take = std::min(s.ringFill / channels, std::size_t(std::max(0L, frames))) * channels;

@@ -139,6 +139,16 @@ TEST_F(NetworkStreamTest, PlaylistAddressOpensItsFirstStation)
     config.timeoutMs = 2000;
     library.setNetworkConfig(config);
     EXPECT_EQ(library.streamCreateUrl(server.url(QStringLiteral("/radio.pls")).toStdString()), 0u);
+    // With a full prebuffer the first audio waits for the buffer, and the stream still plays.
+    config = {};
+    config.prebufferPercent = 100;
+    config.bufferMs = 1000;
+    library.setNetworkConfig(config);
+    const Handle buffered = library.streamCreateUrl(server.url(QStringLiteral("/one.mp3")).toStdString(), 0);
+    ASSERT_NE(buffered, 0u);
+    ASSERT_TRUE(library.channelPlay(buffered));
+    EXPECT_TRUE(waitFor([&] { return library.channelGetPosition(buffered) > 176400; }, 3000ms));
+    library.streamFree(buffered);
     // Neither is a playlist that lists a station that is not there.
     library.setNetworkConfig({});
     EXPECT_EQ(library.streamCreateUrl(server.url(QStringLiteral("/missing.pls")).toStdString()), 0u);
