@@ -112,6 +112,7 @@ bool NetworkDecoder::State::openCandidate(const std::string& address)
     AVDictionary* options = nullptr;
     av_dict_set_int(&options, "rw_timeout", std::int64_t(config.timeoutMs) * 1000, 0);
     av_dict_set(&options, "icy", "1", 0);
+    av_dict_set(&options, "protocol_whitelist", kStreamProtocols, 0);
     av_dict_set(&options, "user_agent", "Sonelle", 0);
     av_dict_set_int(&options, "probesize", 65536, 0);
     av_dict_set_int(&options, "analyzeduration", 1000000, 0);

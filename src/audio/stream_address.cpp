@@ -134,6 +134,7 @@ std::optional<std::string> fetchText(const std::string& address, std::size_t lim
     AVDictionary* options = nullptr;
     av_dict_set_int(&options, "rw_timeout", std::int64_t(timeoutMs) * 1000, 0);
     av_dict_set(&options, "icy", "0", 0);
+    av_dict_set(&options, "protocol_whitelist", kStreamProtocols, 0);
     AVIOContext* io = nullptr;
     const int rc = avio_open2(&io, address.c_str(), AVIO_FLAG_READ, &callback, &options);
     av_dict_free(&options);

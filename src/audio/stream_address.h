@@ -15,6 +15,10 @@ using Clock = std::chrono::steady_clock;
 // other than http, https and mms.
 std::vector<std::string> streamCandidates(const std::string& address);
 
+// The protocols a station may use, redirects included: a server cannot send the player
+// to a local file or a device.
+inline constexpr const char* kStreamProtocols = "http,https,tcp,tls,mmsh,mmst";
+
 // True when the address names a .pls, .m3u or .m3u8 playlist (its path, not its query).
 bool isPlaylistAddress(const std::string& address);
 

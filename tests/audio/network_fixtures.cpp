@@ -51,6 +51,10 @@ def serve(mode, arg):
                 c.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n' + open(arg, 'rb').read())
                 held.append(c)
                 return
+            if path == '/to-file':
+                c.sendall(('HTTP/1.0 302 Found\r\nLocation: file://%s/tone.mp3\r\n\r\n' % arg).encode())
+                c.close()
+                return
             p = os.path.join(arg, path.lstrip('/'))
             try:
                 data = open(p, 'rb').read()

@@ -12,7 +12,8 @@ namespace sonelle::testing {
 // A python3 helper on 127.0.0.1 with a free port, stopped when the object goes.
 // Modes: "silent" accepts and never answers; "garbage" sends random bytes and no HTTP;
 // "stall" answers with ARG (a file) and then holds the socket without sending;
-// "files" serves the folder ARG over HTTP/1.0.
+// "files" serves the folder ARG over HTTP/1.0 (and /to-file redirects to ARG/tone.mp3 as a
+// file:// address).
 class LoopbackServer {
 public:
     LoopbackServer(const QString& mode, const QString& arg = {});

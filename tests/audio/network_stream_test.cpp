@@ -237,6 +237,13 @@ TEST_F(NetworkStreamTest, RepeatedOpensLeaveNothingBehind)
     ASSERT_GT(server.port(), 0);
     const std::string address = server.url(QStringLiteral("/tone.mp3")).toStdString();
     Library library;
+    // A station cannot send the player to a local file, by redirect or by playlist.
+    EXPECT_EQ(library.streamCreateUrl(server.url(QStringLiteral("/to-file")).toStdString()), 0u);
+    QFile local(m_dir.filePath(QStringLiteral("local.m3u")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write(QStringLiteral("file://%1\n").arg(m_mp3).toUtf8());
+    local.close();
+    EXPECT_EQ(library.streamCreateUrl(server.url(QStringLiteral("/local.m3u")).toStdString()), 0u);
     auto cycle = [&](int i) {
         const Handle stream = library.streamCreateUrl(address, i % 2 ? 0 : kStreamDecode);
         ASSERT_NE(stream, 0u) << i;
