@@ -1,5 +1,7 @@
 #include "audio/ffmpeg_decoder.h"
 
+#include "audio/ffmpeg_common.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -178,6 +180,8 @@ std::optional<std::int64_t> countMpegSamples(const std::string& path, std::int64
     return samples;
 }
 
+}  // namespace
+
 std::uint32_t channelTypeOf(const AVFormatContext* fc, const AVCodecParameters* par)
 {
     const std::string container = fc->iformat->name;
@@ -207,8 +211,7 @@ std::uint32_t channelTypeOf(const AVFormatContext* fc, const AVCodecParameters* 
     return 0;
 }
 
-// Appends "KEY=value\0" for every entry, then the closing "\0".
-std::string joinMetadata(const AVDictionary* dict, std::string extra = {})
+std::string joinMetadata(const AVDictionary* dict, std::string extra)
 {
     std::string out;
     const AVDictionaryEntry* e = nullptr;
@@ -222,6 +225,8 @@ std::string joinMetadata(const AVDictionary* dict, std::string extra = {})
     out += '\0';
     return out;
 }
+
+namespace {
 
 template <typename T>
 float toFloat(T v);
@@ -252,6 +257,8 @@ void convertFrames(const AVFrame* frame, bool planar, int channels, long from, l
     }
 }
 
+}  // namespace
+
 bool convert(const AVFrame* frame, int channels, long from, long count, float* out)
 {
     const auto fmt = AVSampleFormat(frame->format);
@@ -265,8 +272,6 @@ bool convert(const AVFrame* frame, int channels, long from, long count, float* o
     default: return false;
     }
 }
-
-}  // namespace
 
 // Owned by the stream's decode thread after open(), except the fields fixed at open.
 struct FfmpegDecoder::State {

@@ -2,6 +2,7 @@
 
 #include "audio/ffmpeg_decoder.h"
 #include "audio/mixer.h"
+#include "audio/network_decoder.h"
 #include "audio/sink.h"
 #include "audio/source_stream.h"
 #include "audio/spectrum.h"
@@ -18,6 +19,17 @@ extern "C" {
 namespace sonelle::audio {
 
 // One handle: a decode stream (tempo empty) or a tempo stream on its source.
+namespace {
+
+// A network source waits for the server inside read(); freeing it must not wait for that.
+void abortNetworkRead(SourceStream& source)
+{
+    if (auto* network = dynamic_cast<NetworkDecoder*>(&source.decoder()))
+        network->abort();
+}
+
+}  // namespace
+
 struct Library::Entry {
     std::shared_ptr<SourceStream> source;
     std::shared_ptr<TempoStream> tempo;
@@ -61,6 +73,7 @@ Library::~Library()
         for (auto& [handle, entry] : m_entries) {
             if (entry->tempo)
                 m_mixer->remove(entry->tempo.get());
+            abortNetworkRead(*entry->source);
         }
     }
     m_entries.clear();
@@ -111,6 +124,14 @@ Handle Library::streamCreateFile(const std::string& path, std::uint32_t flags)
     return streamCreateDecoder(std::move(decoder), flags);
 }
 
+Handle Library::streamCreateUrl(const std::string& address, std::uint32_t flags)
+{
+    std::unique_ptr<Decoder> decoder = NetworkDecoder::open(address, m_networkConfig);
+    if (!decoder)
+        return 0;
+    return streamCreateDecoder(std::move(decoder), flags);
+}
+
 Handle Library::streamCreateDecoder(std::unique_ptr<Decoder> decoder, std::uint32_t flags)
 {
     if (!decoder || decoder->format().sampleRate <= 0 || decoder->format().channels <= 0)
@@ -149,6 +170,7 @@ bool Library::streamFree(Handle handle)
     if (!entry->tempo) {
         if (entry->source->attached)
             return false;  // its tempo stream reads it; freeing that one frees it
+        abortNetworkRead(*entry->source);
         m_entries.erase(at);
         return true;
     }
@@ -159,8 +181,10 @@ bool Library::streamFree(Handle handle)
     }
     m_fxChains.erase(handle);  // its effect handles are stale from now on
     m_entries.erase(at);
-    if (entry->freeSource)
+    if (entry->freeSource) {
+        abortNetworkRead(*entry->source);
         m_entries.erase(entry->sourceHandle);
+    }
     else
         entry->source->attached = false;
     entry.reset();  // joins the decode thread

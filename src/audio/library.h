@@ -2,6 +2,7 @@
 
 #include "audio/decoder.h"
 #include "audio/fx_params.h"
+#include "audio/network_config.h"
 
 #include <cstdint>
 #include <functional>
@@ -114,6 +115,13 @@ public:
     // kStreamDecode the result is a source for tempoCreate; without it, a playable
     // stream that owns its source.
     Handle streamCreateFile(const std::string& path, std::uint32_t flags = kStreamDecode);
+    // Opens an internet stream (http, https, mms; a .pls or .m3u address opens the first
+    // stream it lists) under the network options. Returns within the time-out, whatever
+    // the server does; 0 when it cannot be opened. The stream never blocks the output: a
+    // stream that stalls or drops ends like a track.
+    Handle streamCreateUrl(const std::string& address, std::uint32_t flags = kStreamDecode);
+    void setNetworkConfig(const NetworkConfig& config) { m_networkConfig = config; }
+    const NetworkConfig& networkConfig() const { return m_networkConfig; }
     // Wraps any decoder (a network source, a test signal) as a decode stream.
     Handle streamCreateDecoder(std::unique_ptr<Decoder> decoder, std::uint32_t flags = kStreamDecode);
     // A playable stream on a decode stream: resampled to 44.1 kHz stereo, tempo, pitch,
@@ -207,6 +215,7 @@ private:
     FxChain* chainOf(Handle fx, int* id) const;
     PluginCalls m_pluginCalls;
     DecoderFactory m_pluginDecoderFactory;
+    NetworkConfig m_networkConfig;
 };
 
 }  // namespace sonelle::audio

@@ -1,6 +1,7 @@
 #include "audio/render_job.h"
 
 #include "audio/library.h"
+#include "audio/stream_address.h"
 #include "audio/wav_writer.h"
 
 #include <cstdio>
@@ -29,7 +30,8 @@ std::string seconds(double value)
 RenderResult renderFile(const RenderRequest& request, const std::function<void(Library&)>& prepare)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(request.input, error))
+    const bool network = !streamCandidates(request.input).empty();
+    if (!network && !std::filesystem::is_regular_file(request.input, error))
         return failure(request.input + ": no such file");
     if (request.startSeconds && request.endSeconds && *request.endSeconds <= *request.startSeconds)
         return failure("the end must lie after the start");
@@ -37,9 +39,10 @@ RenderResult renderFile(const RenderRequest& request, const std::function<void(L
     Library library({.output = "null", .manualClock = true, .useEnvironment = false});
     if (prepare)
         prepare(library);
-    const Handle source = library.streamCreateFile(request.input, kStreamDecode);
+    const Handle source = network ? library.streamCreateUrl(request.input, kStreamDecode)
+                                  : library.streamCreateFile(request.input, kStreamDecode);
     if (source == 0)
-        return failure(request.input + ": cannot decode this file");
+        return failure(request.input + (network ? ": cannot open this stream" : ": cannot decode this file"));
     const Handle stream = library.tempoCreate(source, kFxFreeSource);
     if (stream == 0)
         return failure(request.input + ": cannot make a playback stream");
@@ -66,10 +69,14 @@ RenderResult renderFile(const RenderRequest& request, const std::function<void(L
     std::vector<float> buffer(std::size_t(kChunk) * kOutputChannels);
     library.channelPlay(stream);
     bool ok = true;
-    for (;;) {
-        const long made = library.renderOutput(buffer.data(), kChunk);
+    std::int64_t left = request.seconds ? std::int64_t(*request.seconds * kOutputRate + 0.5) : -1;
+    while (left != 0) {
+        const long want = left < 0 ? kChunk : long(std::min<std::int64_t>(kChunk, left));
+        const long made = library.renderOutput(buffer.data(), want);
         ok = writer.write(buffer.data(), made) && ok;
-        if (made < kChunk)
+        if (left > 0)
+            left -= made;
+        if (made < want)
             break;
     }
     RenderResult result;

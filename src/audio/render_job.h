@@ -12,13 +12,14 @@ namespace sonelle::audio {
 class Library;
 
 struct RenderRequest {
-    std::string input;   // file path
+    std::string input;   // file path, or the address of an internet stream
     std::string output;  // WAV path; written whole to OUTPUT.part, then renamed
     std::optional<double> startSeconds;
     std::optional<double> endSeconds;  // absolute position in the file
     float tempoPercent = 0.0f;
     float pitchSemitones = 0.0f;
     float balance = 0.0f;  // -1 left .. 1 right
+    std::optional<double> seconds;  // records at most this much (an internet stream never ends)
     // Runs on the playable stream once it is set up, before it plays (to attach effects).
     std::function<void(Library&, Handle stream)> onStream;
 };

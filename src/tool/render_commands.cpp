@@ -37,6 +37,7 @@ constexpr NumberOption kOptions[] = {
     {"--tempo", -95, 5000, "between -95 and 5000 (percent)"},
     {"--pitch", -60, 60, "between -60 and 60 (semitones)"},
     {"--balance", -1, 1, "between -1 (left) and 1 (right)"},
+    {"--seconds", 0, 1e9, "more than 0"},
 };
 
 // The equalizer window's settings for a render: slider positions, applied as the
@@ -142,7 +143,8 @@ std::optional<QString> parse(const QStringList& args, audio::RenderRequest& requ
         const double value = args[++i].toDouble(&ok);
         if (!ok || !std::isfinite(value))
             return QStringLiteral("option %1: '%2' is not a number").arg(arg, args[i]);
-        if (value < option->min || value > option->max || (arg == QLatin1String("--end") && value <= 0))
+        const bool positive = arg == QLatin1String("--end") || arg == QLatin1String("--seconds");
+        if (value < option->min || value > option->max || (positive && value <= 0))
             return QStringLiteral("option %1 must be %2").arg(arg, QLatin1String(option->range));
         if (arg == QLatin1String("--start"))
             request.startSeconds = value;
@@ -150,6 +152,8 @@ std::optional<QString> parse(const QStringList& args, audio::RenderRequest& requ
             request.endSeconds = value;
         else if (arg == QLatin1String("--tempo"))
             request.tempoPercent = float(value);
+        else if (arg == QLatin1String("--seconds"))
+            request.seconds = value;
         else if (arg == QLatin1String("--pitch"))
             request.pitchSemitones = float(value);
         else
@@ -157,8 +161,8 @@ std::optional<QString> parse(const QStringList& args, audio::RenderRequest& requ
     }
     if (positional.size() != 2)
         return QStringLiteral("usage: sonelle-tool render IN OUT.wav [--start S] [--end E] [--tempo P] "
-                              "[--pitch N] [--balance B] [--eq B0,...,B15] [--gain G] [--reverb R] "
-                              "[--echo E] [--chorus C] [--preset NAME [--home DIR]]");
+                              "[--pitch N] [--balance B] [--seconds N] [--eq B0,...,B15] [--gain G] "
+                              "[--reverb R] [--echo E] [--chorus C] [--preset NAME [--home DIR]]");
     request.input = QFile::encodeName(positional[0]).toStdString();
     request.output = QFile::encodeName(positional[1]).toStdString();
     return std::nullopt;
@@ -228,9 +232,11 @@ int runRender(const QStringList& args)
 
 const CommandRegistration kRender({QStringLiteral("render"),
                                    QStringLiteral("render IN OUT.wav [--start S] [--end E] [--tempo P] "
-                                                  "[--pitch N] [--balance B] [--eq B0,...,B15] [--gain G] "
-                                                  "[--reverb R] [--echo E] [--chorus C] [--preset NAME [--home DIR]]"),
-                                   QStringLiteral("play a file through the playback pipeline into a 44.1 kHz 16-bit WAV"),
+                                                  "[--pitch N] [--balance B] [--seconds N] [--eq B0,...,B15] "
+                                                  "[--gain G] [--reverb R] [--echo E] [--chorus C] "
+                                                  "[--preset NAME [--home DIR]]"),
+                                   QStringLiteral("play a file or stream address through the playback pipeline into a "
+                                                  "44.1 kHz 16-bit WAV"),
                                    runRender});
 
 }  // namespace

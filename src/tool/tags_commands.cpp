@@ -5,6 +5,7 @@
 #include "tags/tag_reader.h"
 #include "tags/tag_writer.h"
 #include "tool/commands.h"
+#include "tool/stream_commands.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -132,7 +133,11 @@ int runTags(const QStringList& args)
         return readTags(args.mid(1));
     if (sub == QLatin1String("write"))
         return writeTags(args.mid(1));
-    return fail(QStringLiteral("usage: tags read FILE [--json] | tags write FILE --type N [fields]"), kUsageError);
+    if (sub == QLatin1String("stream"))
+        return runStreamTags(args.mid(1));
+    return fail(QStringLiteral("usage: tags read FILE [--json] | tags write FILE --type N [fields] | "
+                               "tags stream ADDRESS [--seconds N]"),
+                kUsageError);
 }
 
 int runTitle(const QStringList& args)
@@ -147,7 +152,8 @@ int runTitle(const QStringList& args)
 
 const CommandRegistration kTags({
     QStringLiteral("tags"),
-    QStringLiteral("tags read FILE [--json] | tags write FILE --type N [--title T ...]"),
+    QStringLiteral("tags read FILE [--json] | tags write FILE --type N [--title T ...] | "
+                   "tags stream ADDRESS [--seconds N]"),
     QStringLiteral("read tags as the tag editor shows them, or save them as it does"),
     runTags,
 });

@@ -1,0 +1,284 @@
+#include "network_fixtures.h"
+
+#include "../support/files.h"
+#include "../support/run_program.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <chrono>
+#include <thread>
+
+namespace sonelle::testing {
+namespace {
+
+const char kScript[] = R"PY(
+import base64, os, random, socket, sys, threading, time
+
+def serve(mode, arg):
+    srv = socket.socket()
+    srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    srv.bind(('127.0.0.1', 0))
+    srv.listen(256)
+    print(srv.getsockname()[1], flush=True)
+    held = []
+    def handle(c):
+        try:
+            if mode == 'silent':
+                held.append(c)
+                return
+            if mode == 'garbage':
+                rnd = random.Random(7)
+                while True:
+                    c.sendall(bytes(rnd.getrandbits(8) for _ in range(2048)))
+                    time.sleep(0.02)
+            req = b''
+            while b'\r\n\r\n' not in req:
+                d = c.recv(4096)
+                if not d:
+                    return
+                req += d
+            path = req.split(b' ')[1].decode().split('?')[0]
+            if mode == 'stall':
+                c.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n' + open(arg, 'rb').read())
+                held.append(c)
+                return
+            if path == '/to-file':
+                c.sendall(('HTTP/1.0 302 Found\r\nLocation: file://%s/tone.mp3\r\n\r\n' % arg).encode())
+                c.close()
+                return
+            p = os.path.join(arg, path.lstrip('/'))
+            try:
+                data = open(p, 'rb').read()
+            except OSError:
+                c.sendall(b'HTTP/1.0 404 Not Found\r\n\r\n')
+                c.close()
+                return
+            kind = 'audio/x-scpls' if p.endswith('.pls') else 'audio/x-mpegurl' if p.endswith('.m3u') else 'audio/mpeg'
+            c.sendall(('HTTP/1.0 200 OK\r\nContent-Type: %s\r\nContent-Length: %d\r\n\r\n' % (kind, len(data))).encode() + data)
+            c.close()
+        except OSError:
+            pass
+    while True:
+        c, _ = srv.accept()
+        threading.Thread(target=handle, args=(c,), daemon=True).start()
+
+def source(port, mount, path, kind, name, bitrate, rate):
+    s = socket.create_connection(('127.0.0.1', int(port)))
+    auth = base64.b64encode(b'source:hackme-src').decode()
+    head = 'PUT %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nAuthorization: Basic %s\r\nContent-Type: %s\r\nice-name: %s\r\nice-public: 0\r\n' % (mount, port, auth, kind, name)
+    if int(bitrate):
+        head += 'ice-bitrate: %s\r\n' % bitrate
+    s.sendall((head + '\r\n').encode('utf-8', 'surrogateescape'))
+    if b' 200' not in s.recv(4096):
+        sys.exit(1)
+    data = open(path, 'rb').read()
+    chunk = int(rate) // 10
+    start = time.time()
+    sent = 0
+    while True:
+        for at in range(0, len(data), chunk):
+            s.sendall(data[at:at + chunk])
+            sent += chunk
+            delay = start + sent / int(rate) - time.time() - 1.0  # one second ahead
+            if delay > 0:
+                time.sleep(delay)
+
+if sys.argv[1] == 'source':
+    source(*sys.argv[2:])
+else:
+    serve(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else '')
+)PY";
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = loopback(port);
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+QString networkHelperScript()
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("net_helper.py"));
+    if (!QFile::exists(path))
+        writeBytes(path, QByteArray(kScript));
+    return path;
+}
+
+LoopbackServer::LoopbackServer(const QString& mode, const QString& arg)
+{
+    m_process.start(QStringLiteral("python3"), {networkHelperScript(), mode, arg});
+    if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000))
+        m_port = m_process.readLine().trimmed().toInt();
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+QString LoopbackServer::url(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+}
+
+IcecastServer::IcecastServer()
+{
+    const int port = freePort();
+    QDir(m_dir.path()).mkdir(QStringLiteral("log"));
+    QFile::setPermissions(m_dir.path(), QFile::Permissions(0x7777));
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("log")), QFile::Permissions(0x7777));
+    const QString config = QStringLiteral(R"(<icecast>
+  <limits><clients>50</clients><sources>4</sources><burst-size>16384</burst-size></limits>
+  <authentication>
+    <source-password>hackme-src</source-password>
+    <admin-user>admin</admin-user><admin-password>hackme-adm</admin-password>
+  </authentication>
+  <hostname>127.0.0.1</hostname>
+  <listen-socket><port>%1</port><bind-address>127.0.0.1</bind-address></listen-socket>
+  <fileserve>0</fileserve>
+  <paths>
+    <basedir>/usr/share/icecast2</basedir>
+    <logdir>%2</logdir>
+    <webroot>/usr/share/icecast2/web</webroot>
+    <adminroot>/usr/share/icecast2/admin</adminroot>
+    <pidfile>%2/icecast.pid</pidfile>
+  </paths>
+  <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>
+  <security><chroot>0</chroot><changeowner><user>icecast2</user><group>icecast</group></changeowner></security>
+</icecast>
+)")
+                               .arg(port)
+                               .arg(m_dir.filePath(QStringLiteral("log")));
+    const QString configPath = m_dir.filePath(QStringLiteral("icecast.xml"));
+    writeBytes(configPath, config.toUtf8());
+    QFile::setPermissions(configPath, QFile::Permissions(0x7744));
+    // The daemon writes to its console after detaching: a file, not a pipe that closes.
+    QProcess starter;
+    starter.setStandardOutputFile(m_dir.filePath(QStringLiteral("log/console.txt")));
+    starter.setStandardErrorFile(m_dir.filePath(QStringLiteral("log/console.txt")), QIODevice::Append);
+    starter.start(QStringLiteral("icecast2"), {QStringLiteral("-c"), configPath, QStringLiteral("-b")});
+    const bool started = starter.waitForFinished(10000) && starter.exitCode() == 0;
+    m_error = QString::fromUtf8(readBytes(m_dir.filePath(QStringLiteral("log/console.txt"))));
+    if (!started)
+        return;
+    const QString pidPath = m_dir.filePath(QStringLiteral("log/icecast.pid"));
+    for (int i = 0; i < 100 && m_pid == 0; ++i) {
+        m_pid = readBytes(pidPath).trimmed().toLongLong();
+        if (m_pid == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (int i = 0; i < 100 && m_pid != 0; ++i) {
+        if (accepts(port)) {
+            m_port = port;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+IcecastServer::~IcecastServer()
+{
+    for (auto& source : m_sources) {
+        source->kill();
+        source->waitForFinished(5000);
+    }
+    if (m_pid > 0) {
+        ::kill(pid_t(m_pid), SIGTERM);
+        for (int i = 0; i < 100 && ::kill(pid_t(m_pid), 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+QString IcecastServer::url(const QString& mount) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(mount);
+}
+
+bool IcecastServer::startPutSource(const QString& mount, const QString& file, const QString& contentType,
+                                   const QString& name, int bitrate, int bytesPerSecond)
+{
+    auto process = std::make_unique<QProcess>();
+    process->start(QStringLiteral("python3"), {networkHelperScript(), QStringLiteral("source"), QString::number(m_port),
+                                               mount, file, contentType, name, QString::number(bitrate),
+                                               QString::number(bytesPerSecond)});
+    const bool started = process->waitForStarted(5000);
+    m_sources.push_back(std::move(process));
+    return started && waitForMount(mount, 5000);
+}
+
+bool IcecastServer::startOggSource(const QString& mount, const QString& name)
+{
+    auto process = std::make_unique<QProcess>();
+    process->start(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-re"), QStringLiteral("-f"),
+                    QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=120"),
+                    QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
+                    QStringLiteral("-content_type"), QStringLiteral("application/ogg"), QStringLiteral("-ice_name"), name,
+                    QStringLiteral("-f"), QStringLiteral("ogg"),
+                    QStringLiteral("icecast://source:hackme-src@127.0.0.1:%1%2").arg(m_port).arg(mount)});
+    const bool started = process->waitForStarted(5000);
+    m_sources.push_back(std::move(process));
+    return started && waitForMount(mount, 8000);
+}
+
+bool IcecastServer::updateMetadata(const QString& mount, const QString& query)
+{
+    const QString address = QStringLiteral("http://127.0.0.1:%1/admin/metadata?mount=%2&mode=updinfo&%3")
+                                .arg(m_port)
+                                .arg(mount, query);
+    const ProgramRun run = runProgram(QStringLiteral("curl"), {QStringLiteral("-sf"), QStringLiteral("-u"),
+                                                               QStringLiteral("admin:hackme-adm"), address}, 10000);
+    return run.status == 0;
+}
+
+bool IcecastServer::waitForMount(const QString& mount, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 100) {
+        const ProgramRun run = runProgram(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-u"),
+                                                                   QStringLiteral("admin:hackme-adm"),
+                                                                   url(QStringLiteral("/admin/listmounts"))}, 5000);
+        if (run.out.contains(QStringLiteral("<source mount=\"%1\"").arg(mount)))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+}  // namespace sonelle::testing
