@@ -1,10 +1,14 @@
 // The composition root: start-up in order, then the event loop, then shutdown.
 
+#include "audio/library.h"
+#include "audio/plugin_host.h"
 #include "core/app_folders.h"
+#include "core/ini_file.h"
 #include "core/app_title.h"
 #include "core/quit_signals.h"
 #include "core/single_instance.h"
 #include "core/startup.h"
+#include "engine/engine_start.h"
 #include "ui/frm_main.h"
 
 #include <QApplication>
@@ -95,6 +99,16 @@ int main(int argc, char** argv)
     QuitSignals quitSignals;
 
     Session session = prepareSession(folders);
+
+    // The audio library on the output the setting names (SONELLE_AUDIO_OUT stands over
+    // it), then the plug-ins of the Plugin folder. The host outlives the library.
+    audio::PluginHost plugins;
+    const QString output = ReadIni(QStringLiteral("Setting"), QStringLiteral("AudioOut"), folders.SettingsFile);
+    audio::Library library({.output = output.toStdString()});
+    if (!library.ready())
+        return 0;
+    plugins.attach(library);
+    const engine::EngineStart engineStart = engine::StartEngine(library, folders.pluginFolder);
 
     frmMain window(session, line.show);
     window.Form_Load();
