@@ -2,11 +2,16 @@
 // on the same files: a 3-minute FLAC and MP3 (made by the ffmpeg CLI), rendered at
 // neutral tempo and pitch without effects, and decoded by `ffmpeg -i FILE -f null -`.
 // Reports audio seconds per CPU second for both and their ratio (the pipeline should
-// reach 0.9 or more).
+// reach 0.9 or more). The *_effects runs turn every effect on (16 bands at +3 dB,
+// reverb 48, echo 50, chorus 50, as the equalizer window applies them) against ffmpeg
+// decoding through sixteen `equalizer` filters, `aecho` and `chorus` (the pipeline
+// should be at least as fast: ratio 1 or more).
 //
 //   build/bench/render_vs_ffmpeg --benchmark_min_time=2
 
 #include "audio/render_job.h"
+#include "effects/effects_engine.h"
+#include "effects/library_fx_backend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,14 +89,43 @@ Fixtures& fixtures()
     return instance;
 }
 
-void renderVersusFfmpeg(benchmark::State& state, const std::string& extension)
+// Every effect on, as the window applies it when a track opens.
+void allEffectsOn(sonelle::audio::Library& library, sonelle::audio::Handle stream)
+{
+    using namespace sonelle;
+    LibraryFxBackend backend(library, [stream] { return stream; });
+    EffectsEngine engine(backend, [] { return false; }, QString());
+    engine.values().setEnabled(true);
+    for (int band = 0; band < kBandCount; ++band)
+        engine.values().setPosition(bandSlider(band), -3);  // +3 dB
+    engine.values().setPosition(EffectSlider::Reverb, 48);
+    engine.values().setPosition(EffectSlider::Echo, 50);
+    engine.values().setPosition(EffectSlider::Chorus, 50);
+    engine.SetFX();
+}
+
+std::string ffmpegEffectChain()
+{
+    std::string chain;
+    for (const float centre : sonelle::kBandCentersHz)
+        chain += "equalizer=f=" + std::to_string(int(centre)) + ":t=o:w=2:g=3,";
+    return chain + "aecho=1:1:500|500:0.5|0.5,chorus=0.5:0.9:16:0.5:1.1:1.6";
+}
+
+void renderVersusFfmpeg(benchmark::State& state, const std::string& extension, bool effects)
 {
     const std::string input = fixtures().file(extension);
     double pipelineCpu = 0, ffmpegCpu = 0;
+    std::vector<std::string> ffmpegArgs = {"ffmpeg", "-nostdin", "-v", "error", "-i", input};
+    if (effects)
+        ffmpegArgs.insert(ffmpegArgs.end(), {"-af", ffmpegEffectChain()});
+    ffmpegArgs.insert(ffmpegArgs.end(), {"-f", "null", "-"});
     for (auto _ : state) {
         sonelle::audio::RenderRequest request;
         request.input = input;
         request.output = (fixtures().folder / "out.wav").string();
+        if (effects)
+            request.onStream = allEffectsOn;
         const double before = selfCpuSeconds();
         const sonelle::audio::RenderResult result = sonelle::audio::renderFile(request);
         const double pipeline = selfCpuSeconds() - before;
@@ -99,7 +133,7 @@ void renderVersusFfmpeg(benchmark::State& state, const std::string& extension)
             state.SkipWithError(result.error.c_str());
             return;
         }
-        const double ffmpeg = runMeasured({"ffmpeg", "-nostdin", "-v", "error", "-i", input, "-f", "null", "-"});
+        const double ffmpeg = runMeasured(ffmpegArgs);
         if (ffmpeg < 0) {
             state.SkipWithError("ffmpeg failed");
             return;
@@ -114,8 +148,10 @@ void renderVersusFfmpeg(benchmark::State& state, const std::string& extension)
     state.counters["ratio"] = ffmpegCpu / pipelineCpu;  // pipeline throughput / ffmpeg's
 }
 
-BENCHMARK_CAPTURE(renderVersusFfmpeg, flac, std::string("flac"))->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(renderVersusFfmpeg, mp3, std::string("mp3"))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(renderVersusFfmpeg, flac, std::string("flac"), false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(renderVersusFfmpeg, mp3, std::string("mp3"), false)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(renderVersusFfmpeg, flac_effects, std::string("flac"), true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(renderVersusFfmpeg, mp3_effects, std::string("mp3"), true)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

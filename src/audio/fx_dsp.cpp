@@ -74,6 +74,10 @@ private:
 
     static void run(Band& band, float* stereo, long frames)
     {
+        if (band.glide == 0 && band.params.lChannel == kAllChannels) {
+            runSettled(band, stereo, frames);
+            return;
+        }
         const bool left = band.params.lChannel == kAllChannels || band.params.lChannel == 0;
         const bool right = band.params.lChannel == kAllChannels || band.params.lChannel == 1;
         for (long f = 0; f < frames; ++f) {
@@ -99,6 +103,29 @@ private:
         }
     }
 
+    // The common case, with coefficients and state held in registers.
+    static void runSettled(Band& band, float* stereo, long frames)
+    {
+        const Biquad c = band.now;
+        double l1 = band.s1[0], l2 = band.s2[0], r1 = band.s1[1], r2 = band.s2[1];
+        for (long f = 0; f < frames; ++f) {
+            const double xl = stereo[2 * f];
+            const double xr = stereo[2 * f + 1];
+            const double yl = c.b0 * xl + l1;
+            const double yr = c.b0 * xr + r1;
+            l1 = c.b1 * xl - c.a1 * yl + l2;
+            r1 = c.b1 * xr - c.a1 * yr + r2;
+            l2 = c.b2 * xl - c.a2 * yl;
+            r2 = c.b2 * xr - c.a2 * yr;
+            stereo[2 * f] = float(yl);
+            stereo[2 * f + 1] = float(yr);
+        }
+        band.s1[0] = l1;
+        band.s2[0] = l2;
+        band.s1[1] = r1;
+        band.s2[1] = r2;
+    }
+
     std::array<Band, kMaxEqBands> m_bands;
     int m_count = 0;
 };
@@ -111,17 +138,21 @@ public:
     void push(float x)
     {
         m_buffer[m_write] = x;
-        m_write = (m_write + 1) % m_buffer.size();
+        if (++m_write == m_buffer.size())
+            m_write = 0;
     }
     // The sample `delay` frames before the last push (fractional delays interpolate).
     float at(double delay) const
     {
+        const std::size_t size = m_buffer.size();
         double pos = double(m_write) - 1.0 - delay;
-        while (pos < 0)
-            pos += double(m_buffer.size());
-        const std::size_t i0 = std::size_t(pos) % m_buffer.size();
-        const std::size_t i1 = (i0 + 1) % m_buffer.size();
-        const float frac = float(pos - std::floor(pos));
+        if (pos < 0)
+            pos += double(size);
+        std::size_t i0 = std::size_t(pos);
+        const float frac = float(pos - double(i0));
+        if (i0 >= size)
+            i0 -= size;
+        const std::size_t i1 = i0 + 1 == size ? 0 : i0 + 1;
         return m_buffer[i0] + (m_buffer[i1] - m_buffer[i0]) * frac;
     }
     void clear() { std::fill(m_buffer.begin(), m_buffer.end(), 0.0f); }
@@ -197,17 +228,31 @@ public:
         const double swing = baseDelay * std::clamp(double(m_params.fDepth), 0.0, 100.0) / 100.0;
         const double step = 2.0 * kPi * std::clamp(double(m_params.fFrequency), 0.0, 10.0) / kFxSampleRate;
         const double phase = double(m_params.lPhase) * kPi / 180.0;
+        const bool sine = m_params.lWaveform == ChorusWaveform::Sine;
+        // The sine LFO turns a unit vector by `step` each frame instead of calling sin
+        // twice a frame; it starts exactly from the angle at each block.
+        const double stepCos = std::cos(step), stepSin = std::sin(step);
+        const double phaseCos = std::cos(phase), phaseSin = std::sin(phase);
+        double lfoCos = std::cos(m_lfo), lfoSin = std::sin(m_lfo);
         for (long f = 0; f < frames; ++f) {
             for (int ch = 0; ch < 2; ++ch) {
-                const double angle = m_lfo + (ch == 1 ? phase : 0.0);
-                const double shape = m_params.lWaveform == ChorusWaveform::Sine ? std::sin(angle) : triangle(angle);
+                double shape;
+                if (sine)
+                    shape = ch == 0 ? lfoSin : lfoSin * phaseCos + lfoCos * phaseSin;
+                else
+                    shape = triangle(m_lfo + (ch == 1 ? phase : 0.0));
                 const double delay = std::max(1.0, baseDelay + swing * shape);
                 const float delayed = m_lines[ch].at(delay - 1);
                 const float x = stereo[2 * f + ch];
                 m_lines[ch].push(x + feedback * delayed);
                 stereo[2 * f + ch] = (1.0f - wet) * x + wet * delayed;
             }
-            m_lfo = std::fmod(m_lfo + step, 2.0 * kPi);
+            const double turnedCos = lfoCos * stepCos - lfoSin * stepSin;
+            lfoSin = lfoSin * stepCos + lfoCos * stepSin;
+            lfoCos = turnedCos;
+            m_lfo += step;
+            if (m_lfo >= 2.0 * kPi)
+                m_lfo -= 2.0 * kPi;
         }
     }
 
@@ -302,7 +347,8 @@ private:
             const float out = line[pos];
             low = out * (1.0f - damp) + low * damp;
             line[pos] = in + low * feedback;
-            pos = (pos + 1) % line.size();
+            if (++pos == line.size())
+                pos = 0;
             return out;
         }
         void clear()
@@ -318,7 +364,8 @@ private:
         {
             const float delayed = line[pos];
             line[pos] = in + delayed * 0.5f;
-            pos = (pos + 1) % line.size();
+            if (++pos == line.size())
+                pos = 0;
             return delayed - in;
         }
         void clear() { std::fill(line.begin(), line.end(), 0.0f); }
