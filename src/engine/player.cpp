@@ -5,6 +5,8 @@
 #include "core/wait_pumping.h"
 #include "engine/info_text.h"
 #include "engine/now_playing.h"
+#include "engine/stream_queries.h"
+#include "engine/time_text.h"
 #include "lyrics/track_lyrics.h"
 #include "playlist/playlist_model.h"
 #include "tags/display_titles.h"
@@ -46,7 +48,7 @@ std::optional<QByteArray> optionalTags(const audio::Library& library, audio::Han
 }  // namespace
 
 Player::Player(audio::Library& library, PlayerSettings settings, QObject* parent)
-    : QObject(parent), m_library(library), m_settings(std::move(settings)), m_texts(basicStreamTexts())
+    : QObject(parent), m_library(library), m_settings(std::move(settings))
 {
     m_settings.SavedVolume = std::clamp(m_settings.SavedVolume, 0, 100);
     m_volumeSlider = m_settings.SavedVolume;
@@ -82,15 +84,15 @@ void Player::OpenFileTrack(const QString& path, int start, int end)
     const audio::Handle channel = m_state.Channel;
     const double length = LengthSeconds(m_library, channel);
     const QString info = FileInfoText(
-        m_texts.formatName(m_library, channel), m_texts.channelText(m_library, channel),
+        FormatName(m_library, channel), ChannelText(m_library, channel),
         SampleRate(m_library, channel),
         BitRateText(m_library.streamGetFilePosition(channel, audio::FilePosition::End), length));
     if (end != 0) {
-        m_statusSuffix = QStringLiteral(" / ") + m_texts.formatDuration(end - start) + QStringLiteral(" | ") + info;
+        m_statusSuffix = QStringLiteral(" / ") + FormatDuration(end - start) + QStringLiteral(" | ") + info;
         setPositionRange(start, end);
         m_library.channelSetPosition(channel, m_library.channelSeconds2Bytes(channel, start));
     } else {
-        m_statusSuffix = QStringLiteral(" / ") + m_texts.formatDuration(length) + QStringLiteral(" | ") + info;
+        m_statusSuffix = QStringLiteral(" / ") + FormatDuration(length) + QStringLiteral(" | ") + info;
         setPositionRange(0, int(std::nearbyint(length)));
     }
     startAndCrossFade();
@@ -113,8 +115,8 @@ void Player::OpenUrlStream(const QString& address, PlaylistModel* list)
         headers = tagBlock(m_library, channel, audio::TagKind::HttpHeaders);
     if (!headers.isEmpty()) {
         const StreamHeaders parsed = ParseStreamHeaders(headers);
-        m_statusSuffix = QStringLiteral(" | ") + m_texts.formatName(m_library, channel) + QStringLiteral(" | ")
-                         + StreamInfoText(parsed, m_texts.channelText(m_library, channel),
+        m_statusSuffix = QStringLiteral(" | ") + FormatName(m_library, channel) + QStringLiteral(" | ")
+                         + StreamInfoText(parsed, ChannelText(m_library, channel),
                                           SampleRate(m_library, channel));
         if (list && list->playing() >= 0) {
             clsItem row = list->Songs().Item(list->playing());
@@ -134,9 +136,9 @@ void Player::OpenUrlStream(const QString& address, PlaylistModel* list)
             return;
         }
         const WmaTags tags = ParseWmaTags(wma);
-        m_statusSuffix = m_texts.formatName(m_library, channel) + QStringLiteral("|") + tags.encoderVersion
+        m_statusSuffix = FormatName(m_library, channel) + QStringLiteral("|") + tags.encoderVersion
                          + QStringLiteral("|")
-                         + WmaInfoText(tags, m_texts.channelText(m_library, channel), SampleRate(m_library, channel));
+                         + WmaInfoText(tags, ChannelText(m_library, channel), SampleRate(m_library, channel));
     }
     startAndCrossFade();
 }
@@ -406,7 +408,7 @@ void Player::tick()
     }
     if (m_windowVisible) {
         const int from = m_isStream ? 0 : m_posMin;
-        setStatus(m_texts.formatDuration(position - from) + m_statusSuffix);
+        setStatus(FormatDuration(position - from) + m_statusSuffix);
         emit captionChanged(m_currentTitle);
     }
     if (m_settings.SetMSN == 1 && m_notice)

@@ -3,7 +3,6 @@
 #include "audio/library.h"
 #include "engine/play_order.h"
 #include "engine/player_state.h"
-#include "engine/stream_texts.h"
 #include "playlist/cls_song_array.h"
 
 #include <QObject>
@@ -58,7 +57,6 @@ public:
     ~Player() override;
 
     void setHooks(PlayerHooks hooks) { m_hooks = std::move(hooks); }
-    void setStreamTexts(StreamTexts texts) { m_texts = std::move(texts); }
     // The display titles (caption, tray tip, cover hand-over); optional.
     void setDisplayTitles(DisplayTitles* titles) { m_titles = titles; }
     void setNowPlaying(NowPlayingNotice* notice) { m_notice = notice; }
@@ -174,7 +172,6 @@ private:
     audio::Library& m_library;
     PlayerSettings m_settings;
     PlayerHooks m_hooks;
-    StreamTexts m_texts;
     DisplayTitles* m_titles = nullptr;
     NowPlayingNotice* m_notice = nullptr;
     PlaylistModel* m_playlist = nullptr;

@@ -1,6 +1,5 @@
 #include "engine/info_text.h"
 #include "engine/now_playing.h"
-#include "engine/stream_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -75,16 +74,6 @@ TEST(InfoText, WmaTags)
     EXPECT_EQ(tags.bitRate, QStringLiteral("64000"));
     EXPECT_EQ(tags.encoderVersion, QStringLiteral("9.00.00.2980"));
     EXPECT_EQ(WmaInfoText(tags, QStringLiteral("立體聲"), 44100), QStringLiteral("立體聲 44100Hz 64 kbps"));
-}
-
-TEST(InfoText, Durations)
-{
-    const StreamTexts texts = basicStreamTexts();
-    EXPECT_EQ(texts.formatDuration(0), QStringLiteral("0:00"));
-    EXPECT_EQ(texts.formatDuration(175), QStringLiteral("2:55"));
-    EXPECT_EQ(texts.formatDuration(240.2), QStringLiteral("4:00"));
-    EXPECT_EQ(texts.formatDuration(3723), QStringLiteral("1:02:03"));
-    EXPECT_EQ(texts.formatDuration(-3), QStringLiteral("0:00"));
 }
 
 TEST(NowPlaying, MessageFields)

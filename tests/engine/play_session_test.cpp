@@ -75,7 +75,7 @@ TEST_F(PlaySession, LoopDownRecordsACrossFadeThenBThenAAgain)
 {
     const QStringList lines = play(4, 8);
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("0:02 / 0:03 | WAV | 立體聲 | 44100 Hz | 1411 kbps\ta")))
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("0:02 / 0:03 | Wave PCM | 立體聲 | 44100 Hz | 1411 kbps\ta")))
         << lines.first().toStdString();
     const std::vector<float> left = wavLeft(recording());
     const double full = levelAt(left, 1.5, 2.5, 440);

@@ -4,7 +4,7 @@
 #include "core/app_title.h"
 #include "core/ini_file.h"
 #include "engine/player.h"
-#include "engine/stream_texts.h"
+#include "engine/stream_queries.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST_F(PlayerTest, CueSegmentSeeksCountsFromItsStartAndEndsAtItsEnd)
     rig.playRow(0);
     const audio::Handle channel = rig.player->state().Channel;
     ASSERT_NE(channel, 0u);
-    EXPECT_TRUE(rig.player->StatusSuffix().startsWith(QStringLiteral(" / 2:55 | MP3 | 單聲道 | 8000 Hz | ")))
+    EXPECT_TRUE(rig.player->StatusSuffix().startsWith(QStringLiteral(" / 2:55 | MP3 | 單音 | 8000 Hz | ")))
         << rig.player->StatusSuffix().toStdString();
     EXPECT_EQ(rig.player->positionMinimum(), 125);
     EXPECT_EQ(rig.player->positionMaximum(), 300);
