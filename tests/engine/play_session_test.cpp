@@ -2,6 +2,7 @@
 
 #include "engine/play_session.h"
 #include "support/files.h"
+#include "support/run_program.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,27 @@ TEST(PlaySessionLine, RejectsWrongOptions)
     EXPECT_EQ(options.items, (QStringList{"a.wav", "http://x/y"}));
     EXPECT_EQ(options.mode, 5);
     EXPECT_EQ(options.seconds, 9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayCommand, PlaysThroughTheCompanion)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(makeToneWav(dir.filePath("a.wav"), 440, 3.4));
+    const QString out = dir.filePath("out.wav");
+    const ProgramRun run = runTool({"play", dir.filePath("a.wav"), "--mode", "1", "--out", "wav:" + out});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("0:02 / 0:03 | Wave PCM | 立體聲 | 44100 Hz | 1411 kbps\ta\n")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("已停止 ...\t\n")));
+    EXPECT_GT(readBytes(out).size(), 2 * audio::kOutputRate * 4);
+
+    const ProgramRun missing = runTool({"play", dir.filePath("none.wav"), "--out", "null"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(runTool({"play"}).status, 2);
 }
 
 }  // namespace
