@@ -4,7 +4,9 @@
 #include "core/app_title.h"
 #include "core/ini_file.h"
 #include "engine/player.h"
+#include "engine/now_playing.h"
 #include "engine/stream_queries.h"
+#include "tags/display_titles.h"
 
 #include <gtest/gtest.h>
 
@@ -465,6 +467,114 @@ TEST_F(PlayerTest, ManyTrackChangesLeaveNothingBehind)
     for (audio::Handle h = 1; h < last; ++h)
         alive += rig.library->channelGetLength(h) >= 0;
     EXPECT_EQ(alive, 1);  // the source of the playing stream
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingNotice : public NowPlayingNotice {
+public:
+    void SendNowPlaying(const QString& show, const QString& format, const QString& title) override
+    {
+        sent << show + u'|' + format + u'|' + title;
+    }
+    QStringList sent;
+};
+
+TEST_F(PlayerTest, HooksTitlesLyricsAndNotices)
+{
+    QTemporaryDir dir;
+    const QString song = dir.filePath(QStringLiteral("song.wav"));
+    ASSERT_TRUE(QFile::copy(file("long.wav"), song));
+    QFile lrc(dir.filePath(QStringLiteral("song.lrc")));
+    ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+    lrc.write("[00:01.00]first line\n[00:03.00]second line\n");
+    lrc.close();
+
+    PlayerSettings s = settings();
+    s.Lyric = 1;
+    s.SetMSN = 1;
+    PlayerRig rig(s);
+    std::vector<audio::Handle> effects;
+    PlayerHooks hooks;
+    hooks.wait = [&](int ms) { rig.render(ms); };
+    hooks.setFx = [&](audio::Handle channel) { effects.push_back(channel); };
+    rig.player->setHooks(hooks);
+    DisplayTitles titles;
+    rig.player->setDisplayTitles(&titles);
+    RecordingNotice notice;
+    rig.player->setNowPlaying(&notice);
+    QSignalSpy lyrics(rig.player.get(), &Player::lyricsShownChanged);
+    QSignalSpy clock(rig.player.get(), &Player::clockTicked);
+
+    rig.playlist.AddFile(song, QStringLiteral("Title"), QStringLiteral("Artist"), {}, {}, {}, 8, 1, 0, 0, 0, 0, 0);
+    rig.playRow(0);
+    ASSERT_EQ(effects, std::vector<audio::Handle>{rig.player->state().Channel});
+    EXPECT_TRUE(rig.player->LyricsShown());
+    EXPECT_TRUE(lyrics.takeLast().at(0).toBool());
+    EXPECT_EQ(rig.player->LyricLines().ListCount(), 2);
+    EXPECT_EQ(rig.player->CurrentTitle(), titles.CurrentTitle());
+    EXPECT_FALSE(rig.player->CurrentTitle().isEmpty());
+
+    rig.clock(1);
+    ASSERT_EQ(clock.size(), 1);
+    EXPECT_NEAR(clock.takeFirst().at(0).toDouble(), 2.0, 0.01);
+    EXPECT_EQ(notice.sent, QStringList{QStringLiteral("1|{1}{0}|") + titles.CurrentTitle()});
+    rig.player->StopPlayback(true);
+    EXPECT_EQ(notice.sent.last(), QStringLiteral("0|{0} - {1}|"));
+    EXPECT_FALSE(rig.player->LyricsShown());
+}
+
+TEST_F(PlayerTest, StreamTitleIsRefreshedEveryTick)
+{
+    PlayerRig rig(settings());
+    std::map<audio::TagKind, std::string> tags{
+        {audio::TagKind::IcyHeaders, std::string("icy-br: 96\0\0", 12)},
+        {audio::TagKind::StreamTitle, std::string("StreamTitle='Band - Tune';")}};
+    PlayerHooks hooks;
+    hooks.wait = [&](int ms) { rig.render(ms); };
+    hooks.openUrl = [&](audio::Library& library, const QString&) {
+        return library.streamCreateDecoder(std::make_unique<RadioSource>(tags));
+    };
+    rig.player->setHooks(hooks);
+    DisplayTitles titles;
+    rig.player->setDisplayTitles(&titles);
+    rig.addRow(QStringLiteral("http://radio.example/live"));
+    rig.playRow(0);
+    ASSERT_TRUE(rig.player->IsStream());
+    rig.clock(1);
+    EXPECT_EQ(rig.player->CurrentTitle(), QStringLiteral("Band - Tune"));
+}
+
+TEST_F(PlayerTest, AnOpenDuringTheCrossFadeWaitFreesEveryFadedStream)
+{
+    PlayerRig rig(settings(kLoopDown));
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        rig.addRow(file(QString::fromLatin1(name)));
+    rig.playRow(0);
+    const audio::Handle first = rig.player->state().Channel;
+    // A command arrives in the middle of the next cross-fade: b is replaced by c while b
+    // is still fading in and a fading out.
+    bool nested = false;
+    PlayerHooks hooks;
+    hooks.wait = [&](int ms) {
+        rig.render(ms / 2);
+        if (!nested) {
+            nested = true;
+            rig.player->runCommand(7);
+        }
+        rig.render(ms - ms / 2);
+    };
+    rig.player->setHooks(hooks);
+    rig.player->runCommand(7);
+    EXPECT_EQ(rig.playlist.playing(), 2);
+    const audio::Handle last = rig.player->state().Channel;
+    EXPECT_EQ(rig.library->channelIsActive(last), audio::Activity::Playing);
+    int alive = 0;
+    for (audio::Handle h = first; h < last; ++h)
+        alive += rig.library->channelGetLength(h) >= 0;
+    EXPECT_EQ(alive, 1);  // only the source of c
 }
 
 }  // namespace
