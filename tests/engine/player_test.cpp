@@ -578,3 +578,23 @@ TEST_F(PlayerTest, AnOpenDuringTheCrossFadeWaitFreesEveryFadedStream)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerTest, HiddenWindowDrawsNothingButTheClockStillEndsTracks)
+{
+    PlayerRig rig(settings(kLoopDown));
+    rig.addRow(file("a.wav"));
+    rig.addRow(file("b.wav"));
+    rig.player->setWindowVisible(false);
+    QSignalSpy status(rig.player.get(), &Player::statusChanged);
+    rig.playRow(0);
+    rig.clock(2);
+    EXPECT_EQ(rig.playlist.playing(), 1);
+    EXPECT_EQ(status.size(), 0);
+    rig.player->setWindowVisible(true);
+    rig.clock(1);
+    EXPECT_EQ(rig.player->statusText(), QStringLiteral("0:02") + rig.player->StatusSuffix());
+}
+
+}  // namespace
