@@ -337,7 +337,16 @@ std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const std::string& path)
 {
     auto state = std::make_unique<State>();
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+    // A local file only, and only through the demuxers of the built-in formats: a file
+    // named like audio that holds a concat or HLS list must not make FFmpeg open other
+    // files or addresses.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", "mp3,ogg,wav,aiff,flac,asf", 0);
+    const std::string url = "file:" + path;
+    const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return nullptr;
     state->format.reset(raw);
     if (avformat_find_stream_info(raw, nullptr) < 0)

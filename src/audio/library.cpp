@@ -157,6 +157,7 @@ bool Library::streamFree(Handle handle)
         m_mixer->remove(entry->tempo.get());
         entry->tempo->state = TempoStream::State::Stopped;
     }
+    m_fxChains.erase(handle);  // its effect handles are stale from now on
     m_entries.erase(at);
     if (entry->freeSource)
         m_entries.erase(entry->sourceHandle);

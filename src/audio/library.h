@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/decoder.h"
+#include "audio/fx_params.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@ class Sink;
 class SourceStream;
 class TempoStream;
 class EffectChain;
+class FxChain;
 
 // A stream handle: non-zero; 0 means failure. Handles are never reused within one
 // Library, so a stale handle stays stale.
@@ -157,6 +159,17 @@ public:
     // decode thread after tempo and pitch.
     bool channelSetEffectChain(Handle stream, std::shared_ptr<EffectChain> chain);
 
+    // Effects of a tempo stream, run after tempo and pitch in the order of priority
+    // (higher first) and, at equal priority, of attaching. The effect handle is 0 on
+    // failure and goes stale when the effect is removed or its stream freed. Parameters
+    // take one record of the effect's kind (the equalizer one band per call);
+    // fxGetParameters answers the record as set (for the equalizer, the band named by
+    // the PeakEqParams given), so read-modify-write keeps the other fields.
+    Handle channelSetFx(Handle stream, FxType type, int priority);
+    bool channelRemoveFx(Handle stream, Handle fx);
+    bool fxSetParameters(Handle fx, const FxParams& params);
+    bool fxGetParameters(Handle fx, FxParams& params) const;
+
     // Manual clock only: mixes up to `frames` stereo frames into `out`, waiting for the
     // decode threads, and hands them to the sink. Returns the frames that carried a
     // playing stream (fewer than asked once every stream has ended; the rest is silence).
@@ -185,6 +198,13 @@ private:
     // Owner thread only.
     std::map<Handle, std::shared_ptr<Entry>> m_entries;
     Handle m_nextHandle = 1;
+    struct EffectRef {
+        Handle stream;
+        int id;  // within the stream's FxChain
+    };
+    std::map<Handle, std::shared_ptr<FxChain>> m_fxChains;  // by tempo stream
+    std::map<Handle, EffectRef> m_effects;                  // by effect handle
+    FxChain* chainOf(Handle fx, int* id) const;
     PluginCalls m_pluginCalls;
     DecoderFactory m_pluginDecoderFactory;
 };

@@ -46,6 +46,8 @@ RenderResult renderFile(const RenderRequest& request, const std::function<void(L
     library.channelSetAttribute(stream, Attribute::Tempo, request.tempoPercent);
     library.channelSetAttribute(stream, Attribute::TempoPitch, request.pitchSemitones);
     library.channelSetAttribute(stream, Attribute::Pan, request.balance);
+    if (request.onStream)
+        request.onStream(library, stream);
     const std::int64_t lengthBytes = library.channelGetLength(stream);
     if (request.startSeconds) {
         const std::int64_t at = library.channelSeconds2Bytes(stream, *request.startSeconds);

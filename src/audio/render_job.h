@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/library.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,6 +19,8 @@ struct RenderRequest {
     float tempoPercent = 0.0f;
     float pitchSemitones = 0.0f;
     float balance = 0.0f;  // -1 left .. 1 right
+    // Runs on the playable stream once it is set up, before it plays (to attach effects).
+    std::function<void(Library&, Handle stream)> onStream;
 };
 
 struct RenderResult {

@@ -1,5 +1,7 @@
 #include "engine/engine_start.h"
 
+#include "core/file_find.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -33,16 +35,8 @@ SupportedFormats buildSupportedFormats(const std::vector<audio::PluginFormat>& p
 
 QStringList pluginFiles(const QString& folder)
 {
-    const QDir dir(folder);
-    QStringList names = dir.entryList({QStringLiteral("*.so")}, QDir::Files | QDir::Hidden);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int order = QString::compare(a, b, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
-    });
-    QStringList paths;
-    for (const QString& name : names)
-        paths.append(dir.filePath(name));
-    return paths;
+    // Names in ascending order without regard to case, no subfolders.
+    return findFilePaths(folder, false, QStringLiteral("*.so"), true);
 }
 
 EngineStart StartEngine(audio::Library& library, const QString& pluginFolder)

@@ -2,7 +2,7 @@
 // wav: sink, the spectrum, and the real-time null sink.
 
 #include "audio/library.h"
-#include "audio_fixtures.h"
+#include "support/audio_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // decode.
 
 #include "audio/render_job.h"
-#include "audio_fixtures.h"
+#include "support/audio_fixtures.h"
 
 #include <gtest/gtest.h>
 

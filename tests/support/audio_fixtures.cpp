@@ -1,4 +1,4 @@
-#include "audio_fixtures.h"
+#include "support/audio_fixtures.h"
 
 #include <QFile>
 #include <QProcess>
@@ -50,13 +50,19 @@ Pcm readWav(const QString& path)
         return pcm;
     auto u16 = [&](int at) { return int(std::uint8_t(bytes[at])) | int(std::uint8_t(bytes[at + 1])) << 8; };
     auto u32 = [&](int at) { return std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16; };
-    if (u16(20) != 1 || u16(34) != 16 || bytes.mid(36, 4) != "data")
+    if (u16(20) != 1 || u16(34) != 16)
+        return pcm;
+    // Chunks after "fmt " (ffmpeg adds a LIST chunk) until "data".
+    int at = 12;
+    while (at + 8 <= bytes.size() && bytes.mid(at, 4) != "data")
+        at += 8 + int(u32(at + 4)) + int(u32(at + 4) & 1);
+    if (at + 8 > bytes.size())
         return pcm;
     pcm.channels = u16(22);
     pcm.sampleRate = int(u32(24));
-    const std::size_t dataBytes = std::min<std::size_t>(u32(40), std::size_t(bytes.size()) - 44);
+    const std::size_t dataBytes = std::min<std::size_t>(u32(at + 4), std::size_t(bytes.size()) - std::size_t(at) - 8);
     pcm.samples.resize(dataBytes / 2);
-    std::memcpy(pcm.samples.data(), bytes.constData() + 44, pcm.samples.size() * 2);
+    std::memcpy(pcm.samples.data(), bytes.constData() + at + 8, pcm.samples.size() * 2);
     return pcm;
 }
 

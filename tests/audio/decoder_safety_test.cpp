@@ -1,0 +1,32 @@
+// A file named like audio must not make the built-in decoder open anything else.
+
+#include "audio/library.h"
+#include "support/audio_fixtures.h"
+#include "support/files.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+namespace st = sonelle::testing;
+using namespace sonelle;
+
+TEST(BuiltInDecoder, ListsDressedAsAudioOpenNothing)
+{
+    st::TempHome home;
+    const QString wav = home.file("real.wav");
+    ASSERT_TRUE(st::makeAudio(wav, "sine=frequency=440:duration=1", {"-ac", "2"}));
+    audio::Library library({.output = "null", .manualClock = true, .useEnvironment = false});
+    // The real file opens; a concat list and an HLS list pointing at it do not.
+    EXPECT_NE(library.streamCreateFile(wav.toStdString()), 0u);
+    const struct {
+        const char* name;
+        QByteArray text;
+    } lists[] = {
+        {"list.mp3", "ffconcat version 1.0\nfile real.wav\n"},
+        {"list.ogg", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nreal.wav\n#EXT-X-ENDLIST\n"},
+    };
+    for (const auto& list : lists) {
+        ASSERT_TRUE(st::writeBytes(home.file(list.name), list.text));
+        EXPECT_EQ(library.streamCreateFile(home.file(list.name).toStdString()), 0u) << list.name;
+    }
+}
