@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+namespace sonelle::engine {
+
+// What `play FILE|ADDRESS… [--mode N] [--out SINK] [--seconds N]` asks for.
+struct PlaySessionOptions {
+    QStringList items;   // files and stream addresses, in playlist order
+    int mode = 1;        // LoopIndex 1..5
+    QString output;      // "sdl", "null" or "wav:PATH"; empty: the library's choice
+    int seconds = 600;   // how long the clock may run at most
+};
+
+// Reads the command line; an error text when it is wrong.
+std::optional<QString> parsePlaySession(const QStringList& args, PlaySessionOptions& options);
+
+// Builds a playlist from the items and plays it from its first row through the player
+// core: the clock ticks every second, ends tracks and follows the play mode, until
+// playback stops or `seconds` have passed. Each tick prints the status text and the
+// caption, separated by a tab, to `out`. With a "wav:" output the clock is driven by
+// the rendering itself, so the recording holds exactly what the session played, as fast
+// as the machine decodes; other outputs play in real time. Returns the exit status.
+int runPlaySession(const PlaySessionOptions& options, std::FILE* out);
+
+}  // namespace sonelle::engine

@@ -1,0 +1,600 @@
+#include "player_rig.h"
+
+#include "audio/decoder.h"
+#include "core/app_title.h"
+#include "core/ini_file.h"
+#include "engine/player.h"
+#include "engine/now_playing.h"
+#include "engine/stream_queries.h"
+#include "tags/display_titles.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+
+using namespace sonelle;
+using namespace sonelle::engine;
+using namespace sonelle::testing;
+
+namespace {
+
+constexpr long kRate = audio::kOutputRate;
+
+long at(double seconds) { return long(std::lround(seconds * kRate)); }
+
+// The audio files every test plays, made once.
+class PlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        ASSERT_TRUE(makeToneWav(file("a.wav"), 440, 3.4));
+        ASSERT_TRUE(makeToneWav(file("b.wav"), 880, 3.4));
+        ASSERT_TRUE(makeToneWav(file("c.wav"), 1320, 3.4));
+        ASSERT_TRUE(makeToneWav(file("long.wav"), 440, 8));
+        QFile bad(file("bad.mp3"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray(4096, 'x'));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static QString file(const QString& name) { return s_dir->filePath(name); }
+
+    static PlayerSettings settings(int loopIndex = kLoopDown)
+    {
+        PlayerSettings s;
+        s.SavedVolume = 100;
+        s.LoopIndex = loopIndex;
+        return s;
+    }
+
+    static QTemporaryDir* s_dir;
+};
+QTemporaryDir* PlayerTest::s_dir = nullptr;
+
+TEST_F(PlayerTest, Mp3StatusSuffixFromItsSizeAndLength)
+{
+    const QString mp3 = file("four.mp3");
+    ASSERT_TRUE(makeLavfiAudio(mp3, QStringLiteral("sine=frequency=440:duration=240:sample_rate=44100"),
+                               {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-b:a"), QStringLiteral("128k")}));
+    ASSERT_TRUE(QFile::resize(mp3, 4'000'000));
+    PlayerRig rig(settings());
+    rig.addRow(mp3);
+    rig.playRow(0);
+    ASSERT_NE(rig.player->state().Channel, 0u);
+    EXPECT_EQ(rig.player->StatusSuffix(), QStringLiteral(" / 4:00 | MP3 | 立體聲 | 44100 Hz | 133 kbps"));
+    EXPECT_EQ(rig.player->positionMinimum(), 0);
+    EXPECT_EQ(rig.player->positionMaximum(), 240);
+    EXPECT_TRUE(rig.player->positionEnabled());
+    EXPECT_FALSE(rig.player->playShown());
+    EXPECT_TRUE(rig.player->clockRunning());
+    EXPECT_EQ(rig.player->CurrentTitle(), QStringLiteral("four"));
+}
+
+TEST_F(PlayerTest, CueSegmentSeeksCountsFromItsStartAndEndsAtItsEnd)
+{
+    const QString mp3 = file("cue.mp3");
+    ASSERT_TRUE(makeLavfiAudio(mp3, QStringLiteral("sine=frequency=440:duration=310:sample_rate=8000"),
+                               {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-b:a"), QStringLiteral("8k")}));
+    PlayerRig rig(settings(kLoopOff));
+    rig.addRow(mp3, 125, 300);
+    rig.playRow(0);
+    const audio::Handle channel = rig.player->state().Channel;
+    ASSERT_NE(channel, 0u);
+    EXPECT_TRUE(rig.player->StatusSuffix().startsWith(QStringLiteral(" / 2:55 | MP3 | 單音 | 8000 Hz | ")))
+        << rig.player->StatusSuffix().toStdString();
+    EXPECT_EQ(rig.player->positionMinimum(), 125);
+    EXPECT_EQ(rig.player->positionMaximum(), 300);
+    // The cross-fade wait played one second from 2:05.
+    EXPECT_NEAR(PositionSeconds(*rig.library, channel), 126.0, 0.05);
+
+    rig.clock(1);
+    EXPECT_EQ(rig.player->positionValue(), 127);
+    EXPECT_EQ(rig.player->statusText(), QStringLiteral("0:02") + rig.player->StatusSuffix());
+
+    rig.player->SeekTo(298);
+    rig.clock(1);
+    EXPECT_EQ(rig.player->statusText(), QStringLiteral("2:54") + rig.player->StatusSuffix());
+    rig.clock(1);  // the rounded position reaches 300: with mode 1 the player stops
+    EXPECT_EQ(rig.player->statusText(), QStringLiteral("已停止 ..."));
+    EXPECT_FALSE(rig.player->clockRunning());
+    EXPECT_TRUE(rig.player->playShown());
+    EXPECT_EQ(rig.player->state().Channel, 0u);
+}
+
+struct ModeCase {
+    int loopIndex;
+    int expectedRow;  // -1: stopped; -2: any row
+};
+
+class PlayModes : public PlayerTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(PlayModes, EndOfTrack)
+{
+    const ModeCase c = GetParam();
+    PlayerRig rig(settings(c.loopIndex));
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        rig.addRow(file(QString::fromLatin1(name)));
+    rig.playRow(0);
+    const audio::Handle first = rig.player->state().Channel;
+    ASSERT_NE(first, 0u);
+    rig.clock(1);
+    EXPECT_EQ(rig.player->state().Channel, first);  // 2 s of 3.4: not at the end yet
+    rig.clock(1);                                    // 3 s rounds to the end of the range
+    if (c.expectedRow == -1) {
+        EXPECT_EQ(rig.player->statusText(), QStringLiteral("已停止 ..."));
+        EXPECT_TRUE(rig.player->playShown());
+        EXPECT_FALSE(rig.player->clockRunning());
+        return;
+    }
+    EXPECT_NE(rig.player->state().Channel, first);
+    EXPECT_EQ(rig.player->state().PreviousChannel, first);
+    EXPECT_EQ(rig.library->channelIsActive(first), audio::Activity::Stopped);  // freed
+    EXPECT_EQ(rig.library->channelIsActive(rig.player->state().Channel), audio::Activity::Playing);
+    EXPECT_TRUE(rig.player->clockRunning());
+    if (c.expectedRow >= 0)
+        EXPECT_EQ(rig.playlist.playing(), c.expectedRow);
+    else
+        EXPECT_EQ(rig.playlist.selectedRows().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, PlayModes,
+                         ::testing::Values(ModeCase{kLoopOff, -1}, ModeCase{kRepeatOne, 0}, ModeCase{kLoopUp, 2},
+                                           ModeCase{kLoopDown, 1}, ModeCase{kShuffle, -2}),
+                         [](const auto& info) { return "LoopIndex" + std::to_string(info.param.loopIndex); });
+
+TEST_F(PlayerTest, EmptyActivePlaylistStopsAtTheEndWhateverTheMode)
+{
+    PlayerRig rig(settings(kLoopDown));
+    PlaylistModel folder;
+    folder.AddFile(clsItem{file("a.wav"), "a", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+    folder.AddFile(clsItem{file("b.wav"), "b", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+    rig.player->setFolderList(&folder);
+    rig.player->setModeTab(Player::kFolderMode);
+    folder.setPlaying(0);
+    rig.player->runCommand(3);
+    ASSERT_NE(rig.player->state().Channel, 0u);
+    EXPECT_EQ(rig.player->CurrentTitle(), QStringLiteral("a"));
+    rig.clock(2);
+    EXPECT_EQ(rig.player->statusText(), QStringLiteral("已停止 ..."));
+}
+
+TEST_F(PlayerTest, FolderModeStepsAndStopsOnAMissingFile)
+{
+    PlayerRig rig(settings(kLoopDown));
+    rig.addRow(file("c.wav"));  // the active playlist has rows
+    PlaylistModel folder;
+    folder.AddFile(clsItem{file("a.wav"), "a", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+    folder.AddFile(clsItem{file("b.wav"), "b", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+    folder.AddFile(clsItem{file("gone.wav"), "gone", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+    rig.player->setFolderList(&folder);
+    rig.player->setModeTab(Player::kFolderMode);
+    QSignalSpy lastSong(rig.player.get(), &Player::lastSongChanged);
+    folder.setPlaying(0);
+    rig.player->runCommand(7);
+    EXPECT_EQ(folder.playing(), 1);
+    EXPECT_EQ(lastSong.takeLast().at(0).toInt(), 1);
+    ASSERT_NE(rig.player->state().Channel, 0u);
+    rig.clock(2);  // end of b: next is the missing file, which stops playback
+    EXPECT_EQ(rig.player->statusText(), QStringLiteral("已停止 ..."));
+    EXPECT_EQ(rig.player->state().Channel, 0u);
+}
+
+TEST_F(PlayerTest, CrossFadeBetweenTracksInTheRecording)
+{
+    PlayerRig rig(settings(kLoopDown));
+    rig.addRow(file("a.wav"));
+    rig.addRow(file("b.wav"));
+    rig.playRow(0);
+    // a ends at the tick of 3 s, b (opened at 3 s, after its 1 s fade-in wait) at the tick
+    // of 6 s, then a plays again.
+    rig.clock(5);
+    ASSERT_GE(rig.frames(), at(8));
+
+    const auto level = [&](double from, double to, double frequency) {
+        return toneLevel(rig.left(at(from), at(to) - at(from)), frequency);
+    };
+    const double full = level(1.5, 2.5, 440);
+    ASSERT_GT(full, 0.05);
+    EXPECT_LT(level(1.5, 2.5, 880), 0.01 * full);
+    // a fades in over the first second.
+    EXPECT_LT(level(0.0, 0.1, 440), 0.15 * full);
+    // The cross-fade: b rises over a second while a fades out for what is left of it.
+    EXPECT_GT(level(3.1, 3.3, 440), 0.3 * full);
+    EXPECT_GT(level(3.1, 3.3, 880), 0.05 * full);
+    EXPECT_LT(level(3.1, 3.3, 440), 0.95 * full);
+    EXPECT_LT(level(3.0, 3.1, 880), level(3.5, 3.6, 880));
+    EXPECT_LT(level(3.5, 3.6, 880), level(3.85, 3.95, 880));
+    EXPECT_LT(level(3.5, 3.9, 440), 0.01 * full);  // a ran out at 3.4 s
+    // Then b alone at full level, then a again.
+    EXPECT_NEAR(level(4.2, 5.8, 880), full, 0.05 * full);
+    EXPECT_LT(level(4.2, 5.8, 440), 0.01 * full);
+    EXPECT_NEAR(level(7.2, 8.0, 440), full, 0.05 * full);
+    EXPECT_EQ(rig.playlist.playing(), 0);
+}
+
+// The largest step between neighbouring samples of the left channel in a block.
+float largestStep(const PlayerRig& rig, long from, long count)
+{
+    const std::vector<float> s = rig.left(from, count);
+    float step = 0;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        step = std::max(step, std::abs(s[i] - s[i - 1]));
+    return step;
+}
+
+// A 500 ms fade from full level starting at `start` seconds (still sounding halfway,
+// nearly silent at its end), then `silence` seconds of silence.
+void expectFadeOut(const PlayerRig& rig, double start, double silence)
+{
+    const float full = rig.peak(at(start - 0.5), at(0.5));
+    ASSERT_GT(full, 0.05f);
+    EXPECT_GT(rig.peak(at(start + 0.2), at(0.05)), 0.3f * full);
+    EXPECT_LT(rig.peak(at(start + 0.45), at(0.05)), 0.15f * full);
+    EXPECT_LT(rig.peak(at(start + 0.5), at(silence)), 1e-4f);
+}
+
+TEST_F(PlayerTest, PauseAndResumeRampWithoutLosingAudio)
+{
+    PlayerRig rig(settings());
+    rig.addRow(file("long.wav"));
+    rig.playRow(0);
+    rig.clock(1);
+    const audio::Handle channel = rig.player->state().Channel;
+    EXPECT_NEAR(PositionSeconds(*rig.library, channel), 2.0, 0.01);
+
+    rig.player->PausePlayback();  // renders its 500 ms ramp
+    EXPECT_TRUE(rig.player->Paused());
+    EXPECT_TRUE(rig.player->playShown());
+    EXPECT_FALSE(rig.player->clockRunning());
+    EXPECT_NEAR(PositionSeconds(*rig.library, channel), 2.5, 0.01);
+    rig.render(1000);
+    EXPECT_NEAR(PositionSeconds(*rig.library, channel), 2.5, 0.01);
+
+    rig.player->PlayOrResume();
+    EXPECT_FALSE(rig.player->Paused());
+    EXPECT_FALSE(rig.player->playShown());
+    EXPECT_TRUE(rig.player->clockRunning());
+    rig.render(1000);
+    EXPECT_NEAR(PositionSeconds(*rig.library, channel), 3.5, 0.01);
+
+    const float full = rig.peak(at(1.5), at(0.5));
+    EXPECT_GT(full, 0.05f);
+    expectFadeOut(rig, 2.0, 1.0);
+    // Up over 800 ms.
+    EXPECT_LT(rig.peak(at(3.5), at(0.05)), 0.1f * full);
+    EXPECT_GT(rig.peak(at(3.85), at(0.05)), 0.3f * full);
+    EXPECT_LT(rig.peak(at(3.85), at(0.05)), 0.8f * full);
+    EXPECT_GT(rig.peak(at(4.35), at(0.1)), 0.97f * full);
+    // No click anywhere: a 440 Hz sine never steps further than its own slope.
+    const float slope = full * float(2 * M_PI * 440 / kRate);
+    EXPECT_LT(largestStep(rig, at(1.0), at(3.5)), 1.3f * slope);
+}
+
+TEST_F(PlayerTest, StopWithFadeRampsDownAndResetsTheDisplay)
+{
+    PlayerRig rig(settings());
+    rig.addRow(file("long.wav"));
+    rig.playRow(0);
+    rig.clock(1);
+    QSignalSpy caption(rig.player.get(), &Player::captionChanged);
+    QSignalSpy lyrics(rig.player.get(), &Player::lyricsShownChanged);
+    rig.player->StopPlayback(true);
+    rig.render(500);
+
+    expectFadeOut(rig, 2.0, 0.5);
+    EXPECT_EQ(rig.player->state().Channel, 0u);
+    EXPECT_EQ(rig.player->statusText(), QStringLiteral("已停止 ..."));
+    EXPECT_EQ(caption.takeLast().at(0).toString(), QString::fromUtf8(kAppTitle));
+    EXPECT_FALSE(lyrics.takeLast().at(0).toBool());
+    EXPECT_FALSE(rig.player->positionEnabled());
+    EXPECT_TRUE(rig.player->playShown());
+    EXPECT_TRUE(rig.player->CurrentTitle().isEmpty());
+    // Pause with nothing playing does nothing.
+    rig.player->PausePlayback();
+    EXPECT_FALSE(rig.player->Paused());
+}
+
+TEST_F(PlayerTest, MissingOrUndecodableFileLeavesThePreviousStreamPlaying)
+{
+    PlayerRig rig(settings());
+    rig.addRow(file("long.wav"));
+    rig.addRow(file("missing.wav"));
+    rig.addRow(file("bad.mp3"));
+    rig.playRow(0);
+    const audio::Handle channel = rig.player->state().Channel;
+    const QString suffix = rig.player->StatusSuffix();
+    for (int row : {1, 2}) {
+        rig.playlist.setPlaying(row);
+        rig.player->nPlaySoung(rig.playlist);
+        EXPECT_EQ(rig.player->state().Channel, channel) << row;
+        EXPECT_EQ(rig.player->StatusSuffix(), suffix) << row;
+        EXPECT_TRUE(rig.player->clockRunning()) << row;
+        rig.render(200);
+        EXPECT_EQ(rig.library->channelIsActive(channel), audio::Activity::Playing) << row;
+    }
+    EXPECT_GT(rig.peak(rig.frames() - at(0.2), at(0.2)), 0.05f);
+}
+
+TEST_F(PlayerTest, VolumeStepsAreStoredAndMuteHoldsTheSoundAtZero)
+{
+    QTemporaryDir dir;
+    PlayerSettings s = settings();
+    s.settingsFile = dir.filePath(QStringLiteral("Setting.ini"));
+    PlayerRig rig(s);
+    const struct { int volume, step, stored; } cases[] = {
+        {0, 1, 0}, {1, 2, 1}, {10, 2, 10}, {11, 3, 11}, {50, 6, 50}, {91, 11, 91}, {100, 11, 100}, {150, 11, 100}, {-4, 1, 0}};
+    for (const auto& c : cases) {
+        rig.player->SetVolume(c.volume);
+        EXPECT_EQ(rig.player->VolumeStep(), c.step) << c.volume;
+        EXPECT_EQ(rig.player->SavedVolume(), c.stored) << c.volume;
+        EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("SavedVolume"), s.settingsFile), c.stored);
+    }
+    rig.player->setLoopIndex(3);
+    EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("LoopIndex"), s.settingsFile), 3);
+
+    rig.player->SetVolume(100);
+    rig.addRow(file("long.wav"));
+    rig.playRow(0);
+    const audio::Handle channel = rig.player->state().Channel;
+    const auto volume = [&] { return *rig.library->channelGetAttribute(channel, audio::Attribute::Volume); };
+    EXPECT_FLOAT_EQ(volume(), 1.0f);
+    rig.player->SetMute(1);
+    rig.player->SetVolume(60);
+    rig.render(900);
+    EXPECT_FLOAT_EQ(volume(), 0.0f);
+    EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("SavedVolume"), s.settingsFile), 60);
+    rig.player->SetMute(2);
+    rig.render(400);
+    EXPECT_NEAR(volume(), 0.3f, 0.02f);
+    rig.render(500);
+    EXPECT_FLOAT_EQ(volume(), 0.6f);
+}
+
+// A live source with the header block of an internet radio: a sine without an end.
+class RadioSource : public audio::Decoder {
+public:
+    explicit RadioSource(std::map<audio::TagKind, std::string> tags) : m_tags(std::move(tags)) {}
+    Format format() const override { return {44100, 2}; }
+    std::uint32_t channelType() const override { return audio::ctype::kMp3; }
+    long read(float* out, long frames) override
+    {
+        for (long i = 0; i < frames; ++i, ++m_frame)
+            out[2 * i] = out[2 * i + 1] = 0.1f * float(std::sin(2 * M_PI * 660 * double(m_frame) / 44100));
+        return frames;
+    }
+    bool seek(std::int64_t) override { return false; }
+    std::int64_t lengthFrames() const override { return -1; }
+    std::optional<std::string> tags(audio::TagKind kind) const override
+    {
+        const auto it = m_tags.find(kind);
+        return it == m_tags.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+
+private:
+    std::map<audio::TagKind, std::string> m_tags;
+    std::int64_t m_frame = 0;
+};
+
+TEST_F(PlayerTest, StreamRowsOpenThroughTheAddressOpener)
+{
+    PlayerRig rig(settings());
+    std::map<audio::TagKind, std::string> tags;
+    QStringList opened;
+    PlayerHooks hooks;
+    hooks.wait = [&](int ms) { rig.render(ms); };
+    hooks.openUrl = [&](audio::Library& library, const QString& address) -> audio::Handle {
+        opened << address;
+        return library.streamCreateDecoder(std::make_unique<RadioSource>(tags));
+    };
+    rig.player->setHooks(hooks);
+    rig.addRow(QStringLiteral("HTTPS://radio.example/live"));
+    rig.addRow(file("long.wav"));
+
+    const std::string icy("icy-name: Radio Uno\0icy-br: 128\0content-type: audio/mpeg\0\0", 58);
+    tags[audio::TagKind::IcyHeaders] = icy;
+    rig.playRow(0);
+    ASSERT_EQ(opened, QStringList{QStringLiteral("HTTPS://radio.example/live")});
+    const audio::Handle stream = rig.player->state().Channel;
+    ASSERT_NE(stream, 0u);
+    EXPECT_TRUE(rig.player->IsStream());
+    EXPECT_EQ(rig.player->StatusSuffix(), QStringLiteral(" | MP3 | 立體聲 | 44100 Hz | 128kbps"));
+    EXPECT_EQ(rig.playlist.Songs().Title(0), QStringLiteral("Radio Uno"));
+    EXPECT_FALSE(rig.player->positionEnabled());
+    rig.clock(1);
+    EXPECT_EQ(rig.player->statusText(), QStringLiteral("0:02") + rig.player->StatusSuffix());
+
+    // A stream with neither a header block nor WMA tags is not started.
+    tags.clear();
+    rig.player->nPlaySoung(rig.playlist);
+    EXPECT_EQ(rig.player->state().Channel, stream);
+    rig.render(200);
+    EXPECT_EQ(rig.library->channelIsActive(stream), audio::Activity::Playing);
+
+    // WMA tags.
+    tags[audio::TagKind::WmaTags] = std::string("Bitrate=64000\0WMFSDKVersion=9.0\0\0", 33);
+    rig.player->nPlaySoung(rig.playlist);
+    EXPECT_NE(rig.player->state().Channel, stream);
+    EXPECT_EQ(rig.player->StatusSuffix(), QStringLiteral("MP3|9.0|立體聲 44100Hz 64 kbps"));
+}
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> value;
+            return value;
+        }
+    }
+    return 0;
+}
+
+TEST_F(PlayerTest, ManyTrackChangesLeaveNothingBehind)
+{
+    PlayerRig rig(settings(kShuffle));
+    rig.record = false;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        rig.addRow(file(QString::fromLatin1(name)));
+    rig.playRow(0);
+    for (int i = 0; i < 50; ++i)
+        rig.player->runCommand(8);
+    const int threads = threadCount();
+    const long rss = residentKb();
+    for (int i = 0; i < 1000; ++i)
+        rig.player->runCommand(8);
+    EXPECT_EQ(threadCount(), threads);
+    EXPECT_LT(residentKb() - rss, 5 * 1024);
+    // Only the playing stream is left: every handle before it is freed.
+    const audio::Handle last = rig.player->state().Channel;
+    int alive = 0;
+    for (audio::Handle h = 1; h < last; ++h)
+        alive += rig.library->channelGetLength(h) >= 0;
+    EXPECT_EQ(alive, 1);  // the source of the playing stream
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingNotice : public NowPlayingNotice {
+public:
+    void SendNowPlaying(const QString& show, const QString& format, const QString& title) override
+    {
+        sent << show + u'|' + format + u'|' + title;
+    }
+    QStringList sent;
+};
+
+TEST_F(PlayerTest, HooksTitlesLyricsAndNotices)
+{
+    QTemporaryDir dir;
+    const QString song = dir.filePath(QStringLiteral("song.wav"));
+    ASSERT_TRUE(QFile::copy(file("long.wav"), song));
+    QFile lrc(dir.filePath(QStringLiteral("song.lrc")));
+    ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+    lrc.write("[00:01.00]first line\n[00:03.00]second line\n");
+    lrc.close();
+
+    PlayerSettings s = settings();
+    s.Lyric = 1;
+    s.SetMSN = 1;
+    PlayerRig rig(s);
+    std::vector<audio::Handle> effects;
+    PlayerHooks hooks;
+    hooks.wait = [&](int ms) { rig.render(ms); };
+    hooks.setFx = [&](audio::Handle channel) { effects.push_back(channel); };
+    rig.player->setHooks(hooks);
+    DisplayTitles titles;
+    rig.player->setDisplayTitles(&titles);
+    RecordingNotice notice;
+    rig.player->setNowPlaying(&notice);
+    QSignalSpy lyrics(rig.player.get(), &Player::lyricsShownChanged);
+    QSignalSpy clock(rig.player.get(), &Player::clockTicked);
+
+    rig.playlist.AddFile(song, QStringLiteral("Title"), QStringLiteral("Artist"), {}, {}, {}, 8, 1, 0, 0, 0, 0, 0);
+    rig.playRow(0);
+    ASSERT_EQ(effects, std::vector<audio::Handle>{rig.player->state().Channel});
+    EXPECT_TRUE(rig.player->LyricsShown());
+    EXPECT_TRUE(lyrics.takeLast().at(0).toBool());
+    EXPECT_EQ(rig.player->LyricLines().ListCount(), 2);
+    EXPECT_EQ(rig.player->CurrentTitle(), titles.CurrentTitle());
+    EXPECT_FALSE(rig.player->CurrentTitle().isEmpty());
+
+    rig.clock(1);
+    ASSERT_EQ(clock.size(), 1);
+    EXPECT_NEAR(clock.takeFirst().at(0).toDouble(), 2.0, 0.01);
+    EXPECT_EQ(notice.sent, QStringList{QStringLiteral("1|{1}{0}|") + titles.CurrentTitle()});
+    rig.player->StopPlayback(true);
+    EXPECT_EQ(notice.sent.last(), QStringLiteral("0|{0} - {1}|"));
+    EXPECT_FALSE(rig.player->LyricsShown());
+}
+
+TEST_F(PlayerTest, StreamTitleIsRefreshedEveryTick)
+{
+    PlayerRig rig(settings());
+    std::map<audio::TagKind, std::string> tags{
+        {audio::TagKind::IcyHeaders, std::string("icy-br: 96\0\0", 12)},
+        {audio::TagKind::StreamTitle, std::string("StreamTitle='Band - Tune';")}};
+    PlayerHooks hooks;
+    hooks.wait = [&](int ms) { rig.render(ms); };
+    hooks.openUrl = [&](audio::Library& library, const QString&) {
+        return library.streamCreateDecoder(std::make_unique<RadioSource>(tags));
+    };
+    rig.player->setHooks(hooks);
+    DisplayTitles titles;
+    rig.player->setDisplayTitles(&titles);
+    rig.addRow(QStringLiteral("http://radio.example/live"));
+    rig.playRow(0);
+    ASSERT_TRUE(rig.player->IsStream());
+    rig.clock(1);
+    EXPECT_EQ(rig.player->CurrentTitle(), QStringLiteral("Band - Tune"));
+}
+
+TEST_F(PlayerTest, AnOpenDuringTheCrossFadeWaitFreesEveryFadedStream)
+{
+    PlayerRig rig(settings(kLoopDown));
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        rig.addRow(file(QString::fromLatin1(name)));
+    rig.playRow(0);
+    const audio::Handle first = rig.player->state().Channel;
+    // A command arrives in the middle of the next cross-fade: b is replaced by c while b
+    // is still fading in and a fading out.
+    bool nested = false;
+    PlayerHooks hooks;
+    hooks.wait = [&](int ms) {
+        rig.render(ms / 2);
+        if (!nested) {
+            nested = true;
+            rig.player->runCommand(7);
+        }
+        rig.render(ms - ms / 2);
+    };
+    rig.player->setHooks(hooks);
+    rig.player->runCommand(7);
+    EXPECT_EQ(rig.playlist.playing(), 2);
+    const audio::Handle last = rig.player->state().Channel;
+    EXPECT_EQ(rig.library->channelIsActive(last), audio::Activity::Playing);
+    int alive = 0;
+    for (audio::Handle h = first; h < last; ++h)
+        alive += rig.library->channelGetLength(h) >= 0;
+    EXPECT_EQ(alive, 1);  // only the source of c
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerTest, HiddenWindowDrawsNothingButTheClockStillEndsTracks)
+{
+    PlayerRig rig(settings(kLoopDown));
+    rig.addRow(file("a.wav"));
+    rig.addRow(file("b.wav"));
+    rig.player->setWindowVisible(false);
+    QSignalSpy status(rig.player.get(), &Player::statusChanged);
+    rig.playRow(0);
+    rig.clock(2);
+    EXPECT_EQ(rig.playlist.playing(), 1);
+    EXPECT_EQ(status.size(), 0);
+    rig.player->setWindowVisible(true);
+    rig.clock(1);
+    EXPECT_EQ(rig.player->statusText(), QStringLiteral("0:02") + rig.player->StatusSuffix());
+}
+
+}  // namespace
