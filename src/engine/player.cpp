@@ -100,7 +100,8 @@ void Player::OpenFileTrack(const QString& path, int start, int end)
 
 void Player::OpenUrlStream(const QString& address, PlaylistModel* list)
 {
-    const audio::Handle source = m_hooks.openUrl ? m_hooks.openUrl(m_library, address) : 0;
+    const audio::Handle source = m_hooks.openUrl ? m_hooks.openUrl(m_library, address)
+                                                 : m_library.streamCreateUrl(address.toStdString());
     if (!source)
         return;
     m_isStream = true;

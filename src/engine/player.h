@@ -35,7 +35,7 @@ struct PlayerHooks {
     // Attaches the effects to a new tempo stream (the equalizer's SetFX).
     std::function<void(audio::Handle channel)> setFx;
     // Opens an internet address as a decode stream; 0 when it cannot be opened within the
-    // network time-out. Without it no address opens.
+    // network time-out. Empty: the audio library's streamCreateUrl.
     std::function<audio::Handle(audio::Library&, const QString& address)> openUrl;
     // The waits of the cross-fade, pause and stop; WaitPumping when empty. A test with a
     // manual clock renders the audio of the wait instead.
