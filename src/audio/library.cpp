@@ -5,7 +5,7 @@
 #include "audio/network_decoder.h"
 #include "audio/sink.h"
 #include "audio/source_stream.h"
-#include "audio/spectrum.h"
+#include "audio/fft_analyzer.h"
 #include "audio/tempo_stream.h"
 
 extern "C" {
@@ -40,14 +40,14 @@ struct Library::Entry {
 Library::Library(LibraryOptions options) : m_options(std::move(options)), m_mixer(std::make_unique<Mixer>())
 {
     av_log_set_level(AV_LOG_QUIET);  // a bad file is skipped, not reported on stderr
-    std::string spec = m_options.output;
+    std::string output = m_options.output;
     if (const char* env = std::getenv("SONELLE_AUDIO_OUT"); m_options.useEnvironment && env && *env)
-        spec = env;
-    if (spec.empty())
-        spec = "sdl";
-    if (m_options.manualClock && spec == "sdl")
-        spec = "null";  // no device is paced by the owner
-    m_sink = createSink(spec);
+        output = env;
+    if (output.empty())
+        output = "sdl";
+    if (m_options.manualClock && output == "sdl")
+        output = "null";  // no device is paced by the owner
+    m_sink = createSink(output);
     if (m_sink && !m_options.manualClock) {
         Mixer* mixer = m_mixer.get();
         if (!m_sink->start([mixer](float* out, long frames) { mixer->mix(out, frames, false); }))
@@ -464,11 +464,11 @@ int Library::channelGetData(Handle handle, float* out, std::uint32_t flags) cons
     auto stream = tempo(handle);
     if (!stream || !out || flags != kDataFft2048)
         return -1;
-    static_assert(TempoStream::kHistoryFrames == Spectrum::kSize);
-    std::array<float, Spectrum::kSize> samples;
+    static_assert(TempoStream::kHistoryFrames == FftAnalyzer::kSize);
+    std::array<float, FftAnalyzer::kSize> samples;
     stream->copyHistory(samples.data());
-    thread_local Spectrum spectrum;
-    return spectrum.magnitudes(samples.data(), out) ? kFftBins : -1;
+    thread_local FftAnalyzer analyzer;
+    return analyzer.magnitudes(samples.data(), out) ? kFftBins : -1;
 }
 
 bool Library::channelSetEffectChain(Handle handle, std::shared_ptr<EffectChain> chain)

@@ -1,4 +1,4 @@
-#include "audio/spectrum.h"
+#include "audio/fft_analyzer.h"
 
 extern "C" {
 #include <libavutil/tx.h>
@@ -9,7 +9,7 @@ extern "C" {
 
 namespace sonelle::audio {
 
-Spectrum::Spectrum()
+FftAnalyzer::FftAnalyzer()
 {
     for (int i = 0; i < kSize; ++i)
         m_window[i] = float(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kSize));
@@ -19,12 +19,12 @@ Spectrum::Spectrum()
         m_transform = reinterpret_cast<decltype(m_transform)>(fn);
 }
 
-Spectrum::~Spectrum()
+FftAnalyzer::~FftAnalyzer()
 {
     av_tx_uninit(&m_context);
 }
 
-bool Spectrum::magnitudes(const float* samples, float* out)
+bool FftAnalyzer::magnitudes(const float* samples, float* out)
 {
     if (!m_context || !m_transform)
         return false;

@@ -9,13 +9,13 @@ namespace sonelle::audio {
 
 // 2048-point FFT of real samples with a periodic Hann window: 1024 magnitudes, scaled so
 // that a full-scale sine centred on a bin reads 1.0. Not thread-safe: one owner.
-class Spectrum {
+class FftAnalyzer {
 public:
     static constexpr int kSize = 2048;
-    Spectrum();
-    ~Spectrum();
-    Spectrum(const Spectrum&) = delete;
-    Spectrum& operator=(const Spectrum&) = delete;
+    FftAnalyzer();
+    ~FftAnalyzer();
+    FftAnalyzer(const FftAnalyzer&) = delete;
+    FftAnalyzer& operator=(const FftAnalyzer&) = delete;
 
     // False when FFmpeg's transform could not be set up.
     bool magnitudes(const float* samples, float* out);
