@@ -1,16 +1,15 @@
 #pragma once
 
+#include "core/time_text.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace sonelle::engine {
 
-// "m:ss": the seconds rounded to a whole number (halves to even), minutes without
-// leading zeros: 0:05, 12:34, 75:00. Negative or invalid seconds count as 0.
-QString FormatTime(double seconds);
-
-// "h:mm:ss" from one hour on, else as FormatTime: 3:07, 1:02:03.
-QString FormatDuration(double seconds);
+// The time texts live in core, below the playlists that show them too.
+using sonelle::FormatDuration;
+using sonelle::FormatTime;
 
 // The UTF-16 text at `address` up to its first NUL; empty for nullptr.
 QString TextAt(const char16_t* address);

@@ -1,5 +1,7 @@
 #include "playlist/playlist_model.h"
 
+#include "core/time_text.h"
+
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -13,18 +15,6 @@ int ordinalCompare(const QString& a, const QString& b)
     const std::u16string_view x(reinterpret_cast<const char16_t*>(a.utf16()), size_t(a.size()));
     const std::u16string_view y(reinterpret_cast<const char16_t*>(b.utf16()), size_t(b.size()));
     return x.compare(y);
-}
-
-// Whole seconds as m:ss, or h:mm:ss from one hour on.
-QString durationText(qint64 seconds)
-{
-    if (seconds < 0)
-        return u'-' + durationText(-seconds);
-    const qint64 hours = seconds / 3600;
-    const auto twoDigits = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    if (hours != 0)
-        return QString::number(hours) + u':' + twoDigits(seconds / 60 % 60) + u':' + twoDigits(seconds % 60);
-    return QString::number(seconds / 60) + u':' + twoDigits(seconds % 60);
 }
 
 }  // namespace
@@ -113,7 +103,7 @@ QString PlaylistModel::GetListTimes() const
     if (ListCount() == 0)
         return {};
     return QStringLiteral("共 ") + QString::number(ListCount()) + QStringLiteral(" 首音樂、總時間：")
-        + durationText(m_totalSeconds);
+        + FormatDuration(double(m_totalSeconds));
 }
 
 bool PlaylistModel::Selected(int row) const
