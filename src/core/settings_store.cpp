@@ -29,7 +29,10 @@ SettingsStore::SettingsStore(const QString& path, QObject* parent)
 
 SettingsStore::~SettingsStore()
 {
-    flush();
+    // The last chance: no retry is scheduled from here.
+    m_timer.stop();
+    if (m_pending)
+        write();
 }
 
 const QString& SettingsStore::path() const
@@ -95,7 +98,7 @@ bool SettingsStore::flush()
 {
     if (!m_pending)
         return true;
-    if (!m_ini.save(m_path)) {
+    if (!write()) {
         // Kept pending; the timer tries again, less often while it keeps failing (a
         // settings folder that cannot be written is not hammered once a second).
         if (!m_timer.isActive())
@@ -104,8 +107,15 @@ bool SettingsStore::flush()
         return false;
     }
     m_timer.stop();
-    m_pending = false;
     m_retryDelayMs = std::max(m_writeDelayMs, 1);
+    return true;
+}
+
+bool SettingsStore::write()
+{
+    if (!m_ini.save(m_path))
+        return false;
+    m_pending = false;
     ++m_writeCount;
     return true;
 }

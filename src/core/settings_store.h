@@ -22,6 +22,7 @@ namespace sonelle {
 // renamed over the target. A settings file that is a symbolic link stays one: the new
 // contents replace the file it points to, in that file's folder. A failed write keeps the
 // change pending and is retried later (a second, then longer, up to kRetryMaxMs).
+// A store with an empty path lives in memory only: nothing is ever pending or written.
 class SettingsStore : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +63,7 @@ signals:
 private:
     void markChanged(const QString& section, const QString& key);
     void onTimer();
+    bool write();  // the whole file, atomically; false when it failed
 
     const QString m_path;
     IniFile m_ini;
