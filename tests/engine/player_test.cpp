@@ -70,6 +70,7 @@ TEST_F(PlayerTest, Mp3StatusSuffixFromItsSizeAndLength)
     PlayerRig rig(settings());
     rig.addRow(mp3);
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     ASSERT_NE(rig.player->state().Channel, 0u);
     EXPECT_EQ(rig.player->StatusSuffix(), QStringLiteral(" / 4:00 | MP3 | 立體聲 | 44100 Hz | 133 kbps"));
     EXPECT_EQ(rig.player->positionMinimum(), 0);
@@ -88,6 +89,7 @@ TEST_F(PlayerTest, CueSegmentSeeksCountsFromItsStartAndEndsAtItsEnd)
     PlayerRig rig(settings(kLoopOff));
     rig.addRow(mp3, 125, 300);
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     const audio::Handle channel = rig.player->state().Channel;
     ASSERT_NE(channel, 0u);
     EXPECT_TRUE(rig.player->StatusSuffix().startsWith(QStringLiteral(" / 2:55 | MP3 | 單音 | 8000 Hz | ")))
@@ -125,6 +127,7 @@ TEST_P(PlayModes, EndOfTrack)
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
         rig.addRow(file(QString::fromLatin1(name)));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     const audio::Handle first = rig.player->state().Channel;
     ASSERT_NE(first, 0u);
     rig.clock(1);
@@ -138,7 +141,8 @@ TEST_P(PlayModes, EndOfTrack)
     }
     EXPECT_NE(rig.player->state().Channel, first);
     EXPECT_EQ(rig.player->state().PreviousChannel, first);
-    EXPECT_EQ(rig.library->channelIsActive(first), audio::Activity::Stopped);  // freed
+    rig.render(1000);  // the cross-fade
+    EXPECT_EQ(rig.library->channelGetLength(first), -1);  // freed
     EXPECT_EQ(rig.library->channelIsActive(rig.player->state().Channel), audio::Activity::Playing);
     EXPECT_TRUE(rig.player->clockRunning());
     if (c.expectedRow >= 0)
@@ -159,12 +163,12 @@ TEST_F(PlayerTest, EmptyActivePlaylistStopsAtTheEndWhateverTheMode)
     folder.AddFile(clsItem{file("a.wav"), "a", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
     folder.AddFile(clsItem{file("b.wav"), "b", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
     rig.player->setFolderList(&folder);
-    rig.player->setModeTab(Player::kFolderMode);
+    rig.player->setModeTab(ModeTab::Folder);
     folder.setPlaying(0);
-    rig.player->runCommand(3);
+    rig.command(Command::Play);
     ASSERT_NE(rig.player->state().Channel, 0u);
     EXPECT_EQ(rig.player->CurrentTitle(), QStringLiteral("a"));
-    rig.clock(2);
+    rig.clock(3);
     EXPECT_EQ(rig.player->statusText(), QStringLiteral("已停止 ..."));
 }
 
@@ -177,14 +181,14 @@ TEST_F(PlayerTest, FolderModeStepsAndStopsOnAMissingFile)
     folder.AddFile(clsItem{file("b.wav"), "b", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
     folder.AddFile(clsItem{file("gone.wav"), "gone", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
     rig.player->setFolderList(&folder);
-    rig.player->setModeTab(Player::kFolderMode);
+    rig.player->setModeTab(ModeTab::Folder);
     QSignalSpy lastSong(rig.player.get(), &Player::lastSongChanged);
     folder.setPlaying(0);
-    rig.player->runCommand(7);
+    rig.command(Command::Next);
     EXPECT_EQ(folder.playing(), 1);
     EXPECT_EQ(lastSong.takeLast().at(0).toInt(), 1);
     ASSERT_NE(rig.player->state().Channel, 0u);
-    rig.clock(2);  // end of b: next is the missing file, which stops playback
+    rig.clock(3);  // end of b: next is the missing file, which stops playback
     EXPECT_EQ(rig.player->statusText(), QStringLiteral("已停止 ..."));
     EXPECT_EQ(rig.player->state().Channel, 0u);
 }
@@ -195,9 +199,9 @@ TEST_F(PlayerTest, CrossFadeBetweenTracksInTheRecording)
     rig.addRow(file("a.wav"));
     rig.addRow(file("b.wav"));
     rig.playRow(0);
-    // a ends at the tick of 3 s, b (opened at 3 s, after its 1 s fade-in wait) at the tick
-    // of 6 s, then a plays again.
-    rig.clock(5);
+    rig.render(1000);  // the fade-in
+    // a ends at the tick of 3 s, b (opened at 3 s) at the tick of 6 s, then a plays again.
+    rig.clock(7);
     ASSERT_GE(rig.frames(), at(8));
 
     const auto level = [&](double from, double to, double frequency) {
@@ -248,11 +252,13 @@ TEST_F(PlayerTest, PauseAndResumeRampWithoutLosingAudio)
     PlayerRig rig(settings());
     rig.addRow(file("long.wav"));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     rig.clock(1);
     const audio::Handle channel = rig.player->state().Channel;
     EXPECT_NEAR(PositionSeconds(*rig.library, channel), 2.0, 0.01);
 
-    rig.player->PausePlayback();  // renders its 500 ms ramp
+    rig.player->PausePlayback();
+    rig.render(500);  // the ramp
     EXPECT_TRUE(rig.player->Paused());
     EXPECT_TRUE(rig.player->playShown());
     EXPECT_FALSE(rig.player->clockRunning());
@@ -285,6 +291,7 @@ TEST_F(PlayerTest, StopWithFadeRampsDownAndResetsTheDisplay)
     PlayerRig rig(settings());
     rig.addRow(file("long.wav"));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     rig.clock(1);
     QSignalSpy caption(rig.player.get(), &Player::captionChanged);
     QSignalSpy lyrics(rig.player.get(), &Player::lyricsShownChanged);
@@ -311,11 +318,11 @@ TEST_F(PlayerTest, MissingOrUndecodableFileLeavesThePreviousStreamPlaying)
     rig.addRow(file("missing.wav"));
     rig.addRow(file("bad.mp3"));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     const audio::Handle channel = rig.player->state().Channel;
     const QString suffix = rig.player->StatusSuffix();
     for (int row : {1, 2}) {
-        rig.playlist.setPlaying(row);
-        rig.player->nPlaySoung(rig.playlist);
+        rig.playRow(row);
         EXPECT_EQ(rig.player->state().Channel, channel) << row;
         EXPECT_EQ(rig.player->StatusSuffix(), suffix) << row;
         EXPECT_TRUE(rig.player->clockRunning()) << row;
@@ -345,15 +352,16 @@ TEST_F(PlayerTest, VolumeStepsAreStoredAndMuteHoldsTheSoundAtZero)
     rig.player->SetVolume(100);
     rig.addRow(file("long.wav"));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     const audio::Handle channel = rig.player->state().Channel;
     const auto volume = [&] { return *rig.library->channelGetAttribute(channel, audio::Attribute::Volume); };
     EXPECT_FLOAT_EQ(volume(), 1.0f);
-    rig.player->SetMute(1);
+    rig.player->SetMute(MuteButton::Mute);
     rig.player->SetVolume(60);
     rig.render(900);
     EXPECT_FLOAT_EQ(volume(), 0.0f);
     EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("SavedVolume"), s.settingsFile), 60);
-    rig.player->SetMute(2);
+    rig.player->SetMute(MuteButton::Unmute);
     rig.render(400);
     EXPECT_NEAR(volume(), 0.3f, 0.02f);
     rig.render(500);
@@ -391,10 +399,9 @@ TEST_F(PlayerTest, StreamRowsOpenThroughTheAddressOpener)
     std::map<audio::TagKind, std::string> tags;
     QStringList opened;
     PlayerHooks hooks;
-    hooks.wait = [&](int ms) { rig.render(ms); };
-    hooks.openUrl = [&](audio::Library& library, const QString& address) -> audio::Handle {
+    hooks.openUrl = [&](const QString& address, const std::atomic<bool>&) -> std::unique_ptr<audio::Decoder> {
         opened << address;
-        return library.streamCreateDecoder(std::make_unique<RadioSource>(tags));
+        return std::make_unique<RadioSource>(tags);
     };
     rig.player->setHooks(hooks);
     rig.addRow(QStringLiteral("HTTPS://radio.example/live"));
@@ -403,6 +410,7 @@ TEST_F(PlayerTest, StreamRowsOpenThroughTheAddressOpener)
     const std::string icy("icy-name: Radio Uno\0icy-br: 128\0content-type: audio/mpeg\0\0", 58);
     tags[audio::TagKind::IcyHeaders] = icy;
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     ASSERT_EQ(opened, QStringList{QStringLiteral("HTTPS://radio.example/live")});
     const audio::Handle stream = rig.player->state().Channel;
     ASSERT_NE(stream, 0u);
@@ -415,14 +423,16 @@ TEST_F(PlayerTest, StreamRowsOpenThroughTheAddressOpener)
 
     // A stream with neither a header block nor WMA tags is not started.
     tags.clear();
-    rig.player->nPlaySoung(rig.playlist);
+    rig.playRow(0);
+    rig.render(1000);  // the fade-in
     EXPECT_EQ(rig.player->state().Channel, stream);
     rig.render(200);
     EXPECT_EQ(rig.library->channelIsActive(stream), audio::Activity::Playing);
 
     // WMA tags.
     tags[audio::TagKind::WmaTags] = std::string("Bitrate=64000\0WMFSDKVersion=9.0\0\0", 33);
-    rig.player->nPlaySoung(rig.playlist);
+    rig.playRow(0);
+    rig.render(1000);  // the fade-in
     EXPECT_NE(rig.player->state().Channel, stream);
     EXPECT_EQ(rig.player->StatusSuffix(), QStringLiteral("MP3|9.0|立體聲 44100Hz 64 kbps"));
 }
@@ -453,14 +463,16 @@ TEST_F(PlayerTest, ManyTrackChangesLeaveNothingBehind)
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
         rig.addRow(file(QString::fromLatin1(name)));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     for (int i = 0; i < 50; ++i)
-        rig.player->runCommand(8);
+        rig.command(Command::Random);
     const int threads = threadCount();
     const long rss = residentKb();
     for (int i = 0; i < 1000; ++i)
-        rig.player->runCommand(8);
+        rig.command(Command::Random);
     EXPECT_EQ(threadCount(), threads);
     EXPECT_LT(residentKb() - rss, 5 * 1024);
+    rig.render(1100);  // the last cross-fade ends
     // Only the playing stream is left: every handle before it is freed.
     const audio::Handle last = rig.player->state().Channel;
     int alive = 0;
@@ -498,7 +510,6 @@ TEST_F(PlayerTest, HooksTitlesLyricsAndNotices)
     PlayerRig rig(s);
     std::vector<audio::Handle> effects;
     PlayerHooks hooks;
-    hooks.wait = [&](int ms) { rig.render(ms); };
     hooks.setFx = [&](audio::Handle channel) { effects.push_back(channel); };
     rig.player->setHooks(hooks);
     DisplayTitles titles;
@@ -510,6 +521,7 @@ TEST_F(PlayerTest, HooksTitlesLyricsAndNotices)
 
     rig.playlist.AddFile(song, QStringLiteral("Title"), QStringLiteral("Artist"), {}, {}, {}, 8, 1, 0, 0, 0, 0, 0);
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     ASSERT_EQ(effects, std::vector<audio::Handle>{rig.player->state().Channel});
     EXPECT_TRUE(rig.player->LyricsShown());
     EXPECT_TRUE(lyrics.takeLast().at(0).toBool());
@@ -533,42 +545,36 @@ TEST_F(PlayerTest, StreamTitleIsRefreshedEveryTick)
         {audio::TagKind::IcyHeaders, std::string("icy-br: 96\0\0", 12)},
         {audio::TagKind::StreamTitle, std::string("StreamTitle='Band - Tune';")}};
     PlayerHooks hooks;
-    hooks.wait = [&](int ms) { rig.render(ms); };
-    hooks.openUrl = [&](audio::Library& library, const QString&) {
-        return library.streamCreateDecoder(std::make_unique<RadioSource>(tags));
+    hooks.openUrl = [&](const QString&, const std::atomic<bool>&) -> std::unique_ptr<audio::Decoder> {
+        return std::make_unique<RadioSource>(tags);
     };
     rig.player->setHooks(hooks);
     DisplayTitles titles;
     rig.player->setDisplayTitles(&titles);
     rig.addRow(QStringLiteral("http://radio.example/live"));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     ASSERT_TRUE(rig.player->IsStream());
     rig.clock(1);
     EXPECT_EQ(rig.player->CurrentTitle(), QStringLiteral("Band - Tune"));
 }
 
-TEST_F(PlayerTest, AnOpenDuringTheCrossFadeWaitFreesEveryFadedStream)
+TEST_F(PlayerTest, AnOpenDuringTheCrossFadeFreesEveryFadedStream)
 {
     PlayerRig rig(settings(kLoopDown));
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
         rig.addRow(file(QString::fromLatin1(name)));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     const audio::Handle first = rig.player->state().Channel;
+    rig.render(1000);
     // A command arrives in the middle of the next cross-fade: b is replaced by c while b
     // is still fading in and a fading out.
-    bool nested = false;
-    PlayerHooks hooks;
-    hooks.wait = [&](int ms) {
-        rig.render(ms / 2);
-        if (!nested) {
-            nested = true;
-            rig.player->runCommand(7);
-        }
-        rig.render(ms - ms / 2);
-    };
-    rig.player->setHooks(hooks);
-    rig.player->runCommand(7);
+    rig.command(Command::Next);
+    rig.render(500);
+    rig.command(Command::Next);
     EXPECT_EQ(rig.playlist.playing(), 2);
+    rig.render(1000);
     const audio::Handle last = rig.player->state().Channel;
     EXPECT_EQ(rig.library->channelIsActive(last), audio::Activity::Playing);
     int alive = 0;
@@ -589,12 +595,13 @@ TEST_F(PlayerTest, HiddenWindowDrawsNothingButTheClockStillEndsTracks)
     rig.player->setWindowVisible(false);
     QSignalSpy status(rig.player.get(), &Player::statusChanged);
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     rig.clock(2);
     EXPECT_EQ(rig.playlist.playing(), 1);
     EXPECT_EQ(status.size(), 0);
     rig.player->setWindowVisible(true);
     rig.clock(1);
-    EXPECT_EQ(rig.player->statusText(), QStringLiteral("0:02") + rig.player->StatusSuffix());
+    EXPECT_EQ(rig.player->statusText(), QStringLiteral("0:01") + rig.player->StatusSuffix());
 }
 
 }  // namespace
