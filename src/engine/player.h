@@ -96,7 +96,7 @@ public:
     bool Muted() const { return m_muted; }
     bool IsStream() const { return m_isStream; }
     // A file or station is being opened.
-    bool opening() const { return m_opener.busy(); }
+    bool isOpening() const { return m_opener.busy(); }
     const QString& StatusSuffix() const { return m_statusSuffix; }
     const QString& CurrentTitle() const { return m_currentTitle; }
     int SavedVolume() const { return m_settings.SavedVolume; }

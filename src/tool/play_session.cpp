@@ -81,7 +81,7 @@ int runPlaySession(const PlaySessionOptions& options, std::FILE* out)
     player.setActivePlaylist(&playlist);
     // The open runs on the player's worker; its result arrives through the event loop.
     const auto settle = [&] {
-        if (!player.opening())
+        if (!player.isOpening())
             return;
         QEventLoop loop;
         QObject::connect(&player, &Player::opened, &loop, &QEventLoop::quit);

@@ -63,14 +63,14 @@ void PlayerRig::clock(int seconds)
 
 void PlayerRig::settle()
 {
-    if (!player->opening())
+    if (!player->isOpening())
         return;
     QEventLoop loop;
     QObject::connect(player.get(), &engine::Player::opened, &loop, &QEventLoop::quit);
     QObject::connect(player.get(), &engine::Player::openFailed, &loop, &QEventLoop::quit);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
-    EXPECT_FALSE(player->opening()) << "an open did not end";
+    EXPECT_FALSE(player->isOpening()) << "an open did not end";
 }
 
 void PlayerRig::command(engine::Command command)

@@ -11,12 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 using namespace sonelle;
 using namespace sonelle::engine;
@@ -602,6 +608,184 @@ TEST_F(PlayerTest, HiddenWindowDrawsNothingButTheClockStillEndsTracks)
     rig.player->setWindowVisible(true);
     rig.clock(1);
     EXPECT_EQ(rig.player->statusText(), QStringLiteral("0:01") + rig.player->StatusSuffix());
+}
+
+}  // namespace
+
+namespace {
+
+// Handles below `last` that still exist (a stream or a source).
+int aliveBelow(const PlayerRig& rig, audio::Handle last)
+{
+    int alive = 0;
+    for (audio::Handle h = 1; h < last; ++h)
+        alive += rig.library->channelGetLength(h) >= 0;
+    return alive;
+}
+
+TEST_F(PlayerTest, CommandsDuringFadesAreTakenInADefinedWay)
+{
+    PlayerRig rig(settings(kLoopDown));
+    for (const char* name : {"long.wav", "a.wav", "b.wav"})
+        rig.addRow(file(QString::fromLatin1(name)));
+    rig.playRow(0);
+    rig.render(1000);
+    const audio::Handle channel = rig.player->state().Channel;
+
+    // Play in the middle of the pause fade: the pause never lands and the sound comes back.
+    rig.player->PausePlayback();
+    rig.render(250);
+    rig.player->PlayOrResume();
+    EXPECT_FALSE(rig.player->Paused());
+    EXPECT_FALSE(rig.player->playShown());
+    EXPECT_TRUE(rig.player->clockRunning());
+    rig.render(1000);
+    EXPECT_EQ(rig.library->channelIsActive(channel), audio::Activity::Playing);
+    EXPECT_GT(rig.peak(rig.frames() - at(0.1), at(0.1)), 0.05f);
+
+    // Pause twice in a row, then play after the fade: resumed where it paused.
+    rig.player->PausePlayback();
+    rig.render(100);
+    rig.player->PausePlayback();
+    rig.render(600);
+    EXPECT_EQ(rig.library->channelIsActive(channel), audio::Activity::Paused);
+    rig.player->PlayOrResume();
+    rig.render(1000);
+    EXPECT_EQ(rig.library->channelIsActive(channel), audio::Activity::Playing);
+
+    // Stop in the middle of a cross-fade: both faded streams go when their fades end, and
+    // nothing is left alive.
+    rig.command(Command::Next);
+    rig.render(300);
+    const audio::Handle fadingIn = rig.player->state().Channel;
+    rig.player->StopPlayback(true);
+    EXPECT_EQ(rig.player->state().Channel, 0u);
+    rig.render(400);
+    EXPECT_GT(aliveBelow(rig, fadingIn + 1), 0);  // still fading
+    rig.render(400);
+    EXPECT_EQ(aliveBelow(rig, fadingIn + 1), 0);
+    EXPECT_LT(rig.peak(rig.frames() - at(0.09), at(0.09)), 1e-4f);  // the old track's fade ended at 700 ms
+}
+
+TEST_F(PlayerTest, ABurstOfNextCommandsPlaysOneStream)
+{
+    PlayerRig rig(settings(kLoopDown));
+    rig.record = false;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        rig.addRow(file(QString::fromLatin1(name)));
+    rig.playRow(0);
+    const int threads = threadCount();
+    // A held key: 200 commands before the event loop runs once.
+    for (int i = 0; i < 200; ++i)
+        rig.player->runCommand(Command::Next);
+    rig.settle();
+    EXPECT_EQ(rig.playlist.playing(), 200 % 3);
+    rig.render(1100);
+    const audio::Handle last = rig.player->state().Channel;
+    EXPECT_EQ(rig.library->channelIsActive(last), audio::Activity::Playing);
+    EXPECT_EQ(aliveBelow(rig, last), 1);  // the source of the playing stream
+    EXPECT_EQ(threadCount(), threads);
+
+    // Commands spaced so that every open lands: the streams fading out at once stay few.
+    for (int i = 0; i < 30; ++i) {
+        rig.command(Command::Next);
+        rig.render(20);
+    }
+    EXPECT_LE(aliveBelow(rig, rig.player->state().Channel), 2 * 5);
+}
+
+TEST_F(PlayerTest, AListDeletedWhileItsOpenRunsCausesNothing)
+{
+    PlayerRig rig(settings(kLoopDown));
+    std::map<audio::TagKind, std::string> tags{{audio::TagKind::IcyHeaders, std::string("icy-name: Uno\0\0", 16)}};
+    std::atomic<bool> release{false};
+    PlayerHooks hooks;
+    hooks.openUrl = [&](const QString&, const std::atomic<bool>&) -> std::unique_ptr<audio::Decoder> {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return std::make_unique<RadioSource>(tags);
+    };
+    rig.player->setHooks(hooks);
+    auto list = std::make_unique<PlaylistModel>();
+    list->AddFile(clsItem{QStringLiteral("http://radio.example/live"), {}, {}, {}, {}, {}, 0, 0, 1, 0, 0, 0, 0});
+    list->AddFile(clsItem{file("a.wav"), "a", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+    rig.player->setActivePlaylist(list.get());
+    list->setPlaying(0);
+    rig.player->nPlaySoung(*list);
+    ASSERT_TRUE(rig.player->isOpening());
+    list.reset();  // the window closed the playlist while the station connects
+    release.store(true);
+    rig.settle();
+    ASSERT_NE(rig.player->state().Channel, 0u);  // the station plays, named nowhere
+    rig.clock(2);
+    EXPECT_TRUE(rig.player->clockRunning());
+    rig.player->runCommand(Command::Next);  // no active playlist any more: nothing
+    EXPECT_FALSE(rig.player->isOpening());
+}
+
+// An address opener that behaves like a station that accepts and never answers: it
+// returns only when the open is cancelled.
+struct SilentStation {
+    std::atomic<int> calls{0};
+    std::unique_ptr<audio::Decoder> open(const QString& address, const std::atomic<bool>& cancel)
+    {
+        ++calls;
+        if (address.contains(u"silent")) {
+            while (!cancel.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return nullptr;
+        }
+        return std::make_unique<RadioSource>(
+            std::map<audio::TagKind, std::string>{{audio::TagKind::IcyHeaders, std::string("icy-br: 64\0\0", 12)}});
+    }
+};
+
+TEST_F(PlayerTest, AStationThatNeverAnswersHoldsNothingUp)
+{
+    PlayerRig rig(settings(kLoopDown));
+    SilentStation station;
+    PlayerHooks hooks;
+    hooks.openUrl = [&](const QString& address, const std::atomic<bool>& cancel) { return station.open(address, cancel); };
+    rig.player->setHooks(hooks);
+    rig.addRow(QStringLiteral("http://silent.example/live"));
+    rig.addRow(QStringLiteral("http://answers.example/live"));
+    QSignalSpy opening(rig.player.get(), &Player::opening);
+    QSignalSpy failed(rig.player.get(), &Player::openFailed);
+
+    // The window's event loop goes on while the station connects: a timer keeps ticking.
+    rig.playlist.setPlaying(0);
+    rig.player->nPlaySoung(rig.playlist);
+    ASSERT_EQ(opening.size(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    ticker.start(10);
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(rig.player->isOpening());
+    // 10 ms ticks; the bound allows for a loaded machine, not for an 8 s network wait.
+    EXPECT_LT(longestGap, 500) << "the event loop stalled";
+
+    // Stop cancels the open at once.
+    rig.player->StopPlayback(true);
+    EXPECT_FALSE(rig.player->isOpening());
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("http://silent.example/live"));
+
+    // A second open started while the first still connects is the one that plays.
+    rig.player->nPlaySoung(rig.playlist);
+    rig.playlist.setPlaying(1);
+    rig.player->nPlaySoung(rig.playlist);
+    rig.settle();
+    ASSERT_NE(rig.player->state().Channel, 0u);
+    EXPECT_TRUE(rig.player->IsStream());
+    EXPECT_TRUE(rig.player->StatusSuffix().endsWith(QStringLiteral("64kbps"))) << rig.player->StatusSuffix().toStdString();
 }
 
 }  // namespace
