@@ -94,7 +94,7 @@ void allEffectsOn(sonelle::audio::Library& library, sonelle::audio::Handle strea
 {
     using namespace sonelle;
     LibraryFxBackend backend(library, [stream] { return stream; });
-    EffectsEngine engine(backend, [] { return false; }, QString());
+    EffectsEngine engine(backend, [] { return false; }, nullptr);
     engine.values().setEnabled(true);
     for (int band = 0; band < kBandCount; ++band)
         engine.values().setPosition(bandSlider(band), -3);  // +3 dB

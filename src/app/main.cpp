@@ -3,9 +3,9 @@
 #include "audio/library.h"
 #include "audio/plugin_host.h"
 #include "core/app_folders.h"
-#include "core/ini_file.h"
 #include "core/app_title.h"
 #include "core/quit_signals.h"
+#include "core/settings_store.h"
 #include "core/single_instance.h"
 #include "core/startup.h"
 #include "engine/engine_start.h"
@@ -98,27 +98,37 @@ int main(int argc, char** argv)
     // Caught from here on; handled once the event loop runs.
     QuitSignals quitSignals;
 
-    Session session = prepareSession(folders);
+    // The one settings store: every piece that reads or writes a setting is handed it.
+    // Built before and destroyed after everything that holds it; flushed when the event
+    // loop ends (the close box, the exit command, SIGTERM/SIGINT/SIGHUP through
+    // quitSignals) and again by its destructor on every other way out of main().
+    prepareFolders(folders);
+    SettingsStore settings(folders.SettingsFile);
+    Session session = prepareSession(folders, settings);
 
     // The audio library on the output the setting names (SONELLE_AUDIO_OUT stands over
     // it), then the plug-ins of the Plugin folder. The host outlives the library.
     audio::PluginHost plugins;
-    const QString output = ReadIni(QStringLiteral("Setting"), QStringLiteral("AudioOut"), folders.SettingsFile);
+    const QString output = settings.value(QStringLiteral("Setting"), QStringLiteral("AudioOut"));
     audio::Library library({.output = output.toStdString()});
     if (!library.ready())
         return 0;
     plugins.attach(library);
     const engine::EngineStart engineStart = engine::StartEngine(library, folders.pluginFolder);
 
-    frmMain window(session, line.show);
+    frmMain window(session, settings, line.show);
     window.Form_Load();
     window.showStored();
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, [&window] {
         window.setQuitRequested(true);
         window.close();
+        // A window hidden to the tray closes without ending the event loop by itself.
+        QCoreApplication::quit();
     });
 
     const int status = app.exec();
+    // On disk before the lock lets a new copy start and read it.
+    settings.flush();
     instanceLock.release();
     return status;
 }

@@ -1,14 +1,13 @@
 #include "core/app_settings.h"
 
-#include "core/ini_file.h"
+#include "core/settings_store.h"
 
 namespace sonelle {
 
-AppSettings readAppSettings(const QString& settingsFile)
+AppSettings readAppSettings(const SettingsStore& settings)
 {
-    const IniFile ini = IniFile::load(settingsFile);
-    const auto number = [&ini](const char* section, const char* key) {
-        return IniNumber(ini.value(QLatin1String(section), QLatin1String(key)).left(kIniValueLimit));
+    const auto number = [&settings](const char* section, const char* key) {
+        return settings.number(QLatin1String(section), QLatin1String(key));
     };
     AppSettings s;
     s.SavedVolume = number("Setting", "SavedVolume");

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
-
 namespace sonelle {
+
+class SettingsStore;
 
 // The options read at start-up. Option fields hold 1 for on and 0 for off; every test
 // of an option compares with 1, so any other stored number counts as off.
@@ -19,7 +19,7 @@ struct AppSettings {
     int Picture = 0;
 };
 
-// Reads the record from the settings file; a missing file or key reads as 0.
-AppSettings readAppSettings(const QString& settingsFile);
+// Reads the record from the settings; a missing file or key reads as 0.
+AppSettings readAppSettings(const SettingsStore& settings);
 
 }  // namespace sonelle

@@ -208,10 +208,14 @@ bool WriteIni(const QString& section, const QString& key, int value, const QStri
 
 bool WriteIni(const QString& section, const QString& key, double value, const QString& file)
 {
-    // Shortest text that reads back as the same number.
+    return WriteIni(section, key, iniNumberText(value), file);
+}
+
+QString iniNumberText(double value)
+{
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return WriteIni(section, key, QString::fromLatin1(buffer, result.ptr - buffer), file);
+    return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 
 bool RemoveIniSection(const QString& section, const QString& file)

@@ -61,6 +61,9 @@ QString ReadIni(const QString& section, const QString& key, const QString& file)
 bool WriteIni(const QString& section, const QString& key, const QString& value, const QString& file);
 bool WriteIni(const QString& section, const QString& key, int value, const QString& file);
 bool WriteIni(const QString& section, const QString& key, double value, const QString& file);
+// The text a fractional number is written as: the shortest decimal form that reads back
+// as the same number ("2.5", "0.1", "3").
+QString iniNumberText(double value);
 bool RemoveIniSection(const QString& section, const QString& file);
 
 // The number at the start of a text (blanks, an optional sign, digits and one decimal

@@ -7,11 +7,8 @@
 
 namespace sonelle {
 
-Session prepareSession(const AppFolders& folders)
+void prepareFolders(const AppFolders& folders)
 {
-    Session session;
-    session.folders = folders;
-
     QDir().mkpath(folders.PlaylistFolder);
     // A fresh install needs the folder for its defaults, or every setting would read 0.
     QDir().mkpath(folders.SettingsFolder);
@@ -19,8 +16,13 @@ Session prepareSession(const AppFolders& folders)
         WriteResourceFile(QLatin1String(kSettingsResource), folders.SettingsFile);
     if (!QFileInfo::exists(folders.PresetsFile))
         WriteResourceFile(QLatin1String(kPresetsResource), folders.PresetsFile);
+}
 
-    session.settings = readAppSettings(folders.SettingsFile);
+Session prepareSession(const AppFolders& folders, const SettingsStore& settings)
+{
+    Session session;
+    session.folders = folders;
+    session.settings = readAppSettings(settings);
     session.QuitRequested = session.settings.XCancel == 1;
     return session;
 }

@@ -1,6 +1,6 @@
 #include "core/text_codec.h"
 
-#include "core/ini_file.h"
+#include "core/settings_store.h"
 
 #include <cerrno>
 #include <iconv.h>
@@ -39,9 +39,9 @@ void appendUtf16Le(QString& text, const char* bytes, size_t count)
 
 }  // namespace
 
-QString codePageSetting(const QString& settingsFile)
+QString codePageSetting(const SettingsStore& settings)
 {
-    const QString name = ReadIni(QStringLiteral("Setting"), QStringLiteral("CodePage"), settingsFile).trimmed();
+    const QString name = settings.value(QStringLiteral("Setting"), QStringLiteral("CodePage"));
     return name.isEmpty() ? QString::fromLatin1(kDefaultCodePage) : name;
 }
 

@@ -5,14 +5,17 @@
 
 namespace sonelle {
 
+class SettingsStore;
+
 // The code page of text files that are not UTF-8 (playlists, CUE sheets, lyrics made on
 // Traditional-Chinese systems). Stored as [Setting] CodePage; CP950 is glibc's name of
 // Big5 with the Microsoft extensions.
 inline constexpr char kDefaultCodePage[] = "CP950";
 
-// The code page the settings file names, or kDefaultCodePage when the key is missing or
-// empty. Called once by the composition root, which hands the name to the readers.
-QString codePageSetting(const QString& settingsFile);
+// The code page [Setting] CodePage names, or kDefaultCodePage when the key is missing or
+// empty. The owners of the readers (lyrics, playlists, CUE sheets, stream titles) ask it
+// when they read, so a changed setting holds from the next file on.
+QString codePageSetting(const SettingsStore& settings);
 
 // The lenient UTF-8 decoder of playlists, CUE sheets, lyrics and stream headers, byte by
 // byte:

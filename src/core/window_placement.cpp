@@ -1,6 +1,6 @@
 #include "core/window_placement.h"
 
-#include "core/ini_file.h"
+#include "core/settings_store.h"
 
 namespace sonelle {
 namespace {
@@ -33,28 +33,23 @@ int restoredState(ShowRequest request, int storedState)
     return storedState;
 }
 
-StoredPlacement readPlacement(const QString& settingsFile)
+StoredPlacement readPlacement(const SettingsStore& settings)
 {
-    const IniFile ini = IniFile::load(settingsFile);
-    const auto number = [&ini](const char* key) {
-        return IniNumber(ini.value(kSection, QLatin1String(key)).left(kIniValueLimit));
-    };
+    const auto number = [&settings](const char* key) { return settings.number(kSection, QLatin1String(key)); };
     return {number("Left"), number("Top"), number("Width"), number("Height"), number("State")};
 }
 
-void savePlacement(const QString& settingsFile, int state, QPoint positionTwips, QSize sizeTwips)
+void savePlacement(SettingsStore& settings, int state, QPoint positionTwips, QSize sizeTwips)
 {
-    IniFile ini = IniFile::load(settingsFile);
     if (state == kStateNormal) {
-        ini.setValue(kSection, QStringLiteral("Top"), QString::number(positionTwips.y()));
-        ini.setValue(kSection, QStringLiteral("Left"), QString::number(positionTwips.x()));
+        settings.setValue(kSection, QStringLiteral("Top"), positionTwips.y());
+        settings.setValue(kSection, QStringLiteral("Left"), positionTwips.x());
     }
-    ini.setValue(kSection, QStringLiteral("State"), QString::number(state));
+    settings.setValue(kSection, QStringLiteral("State"), state);
     if (state == kStateNormal) {
-        ini.setValue(kSection, QStringLiteral("Width"), QString::number(sizeTwips.width()));
-        ini.setValue(kSection, QStringLiteral("Height"), QString::number(sizeTwips.height()));
+        settings.setValue(kSection, QStringLiteral("Width"), sizeTwips.width());
+        settings.setValue(kSection, QStringLiteral("Height"), sizeTwips.height());
     }
-    ini.save(settingsFile);
 }
 
 }  // namespace sonelle

@@ -2,9 +2,9 @@
 
 #include <QPoint>
 #include <QSize>
-#include <QString>
-
 namespace sonelle {
+
+class SettingsStore;
 
 // The main window's placement as kept in [Windows] of the settings file: position and
 // size in twips (15 a pixel), State 0 normal, 1 minimised, 2 maximised.
@@ -31,10 +31,10 @@ int restoredState(ShowRequest request, int storedState);
 struct StoredPlacement {
     int left = 0, top = 0, width = 0, height = 0, state = 0;  // twips; numeric reading
 };
-StoredPlacement readPlacement(const QString& settingsFile);
+StoredPlacement readPlacement(const SettingsStore& settings);
 
 // Writes position, then State, then size; position and size only in the normal state,
 // so a window closed maximised keeps the last normal placement.
-void savePlacement(const QString& settingsFile, int state, QPoint positionTwips, QSize sizeTwips);
+void savePlacement(SettingsStore& settings, int state, QPoint positionTwips, QSize sizeTwips);
 
 }  // namespace sonelle

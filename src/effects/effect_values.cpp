@@ -1,6 +1,6 @@
 #include "effects/effect_values.h"
 
-#include "core/ini_file.h"
+#include "core/settings_store.h"
 
 #include <algorithm>
 
@@ -63,12 +63,9 @@ void EffectValues::setPosition(EffectSlider slider, int position)
     m_positions[std::size_t(slider)] = std::clamp(position, range.minimum, range.maximum);
 }
 
-EffectValues EffectValues::load(const QString& settingsFile)
+EffectValues EffectValues::load(const SettingsStore& settings)
 {
-    const IniFile ini = IniFile::load(settingsFile);
-    const auto number = [&ini](const QString& key) {
-        return IniNumber(ini.value(kSection, key).left(kIniValueLimit));
-    };
+    const auto number = [&settings](const QString& key) { return settings.number(kSection, key); };
     EffectValues values;
     values.m_enabled = number(QStringLiteral("EQEnabled")) == 1;
     for (int i = 0; i < kSliderCount; ++i)
@@ -76,12 +73,10 @@ EffectValues EffectValues::load(const QString& settingsFile)
     return values;
 }
 
-void EffectValues::save(const QString& settingsFile) const
+void EffectValues::save(SettingsStore& settings) const
 {
-    IniFile ini = IniFile::load(settingsFile);
     for (int i = 0; i < kSliderCount; ++i)
-        ini.setValue(kSection, settingKey(EffectSlider(i)), QString::number(m_positions[std::size_t(i)]));
-    ini.save(settingsFile);
+        settings.setValue(kSection, settingKey(EffectSlider(i)), m_positions[std::size_t(i)]);
 }
 
 }  // namespace sonelle

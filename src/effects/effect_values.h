@@ -6,6 +6,8 @@
 
 namespace sonelle {
 
+class SettingsStore;
+
 // The positions of the equalizer window's sliders: the one store of the effect values.
 // Every position is an integer held to its slider's range; setting a position applies
 // nothing (the sound follows through EffectsEngine).
@@ -49,10 +51,10 @@ public:
     // Reads [EQSetting]: EQEnabled is on only when it reads as the number 1; every
     // position is read leniently (leading number, halves to even, 0 when none) and held
     // to its range.
-    static EffectValues load(const QString& settingsFile);
+    static EffectValues load(const SettingsStore& settings);
     // Writes the 22 positions (Gain, EQ0..EQ15, Balance, Tempo, Pitch, Reverb, Echo,
     // Chorus, in that order). EQEnabled is written by the switch, not here.
-    void save(const QString& settingsFile) const;
+    void save(SettingsStore& settings) const;
 
 private:
     std::array<int, kSliderCount> m_positions = {};

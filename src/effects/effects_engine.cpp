@@ -1,6 +1,6 @@
 #include "effects/effects_engine.h"
 
-#include "core/ini_file.h"
+#include "core/settings_store.h"
 
 #include <utility>
 
@@ -13,8 +13,8 @@ using audio::FxType;
 using audio::PeakEqParams;
 using audio::ReverbParams;
 
-EffectsEngine::EffectsEngine(FxBackend& backend, std::function<bool()> isStream, QString settingsFile)
-    : m_backend(backend), m_isStream(std::move(isStream)), m_settingsFile(std::move(settingsFile))
+EffectsEngine::EffectsEngine(FxBackend& backend, std::function<bool()> isStream, SettingsStore* settings)
+    : m_backend(backend), m_isStream(std::move(isStream)), m_settings(settings)
 {
 }
 
@@ -139,7 +139,8 @@ void EffectsEngine::setEnabled(bool on)
         m_backend.setTempo(0.0f);
         m_backend.setPitch(0.0f);
     }
-    WriteIni(QStringLiteral("EQSetting"), QStringLiteral("EQEnabled"), on ? 1 : 0, m_settingsFile);
+    if (m_settings)
+        m_settings->setValue(QStringLiteral("EQSetting"), QStringLiteral("EQEnabled"), on ? 1 : 0);
 }
 
 void EffectsEngine::reset()

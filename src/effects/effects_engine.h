@@ -3,11 +3,11 @@
 #include "effects/effect_values.h"
 #include "effects/fx_backend.h"
 
-#include <QString>
-
 #include <functional>
 
 namespace sonelle {
+
+class SettingsStore;
 
 // Applies the effect values to the playing stream: the equalizer window's handlers as
 // operations. The window binds its sliders to values() and calls the handlers; a value
@@ -15,8 +15,9 @@ namespace sonelle {
 class EffectsEngine {
 public:
     // `isStream` tells whether the current track is a network stream (the tempo then
-    // stays as it is); `settingsFile` receives EQEnabled at every switch.
-    EffectsEngine(FxBackend& backend, std::function<bool()> isStream, QString settingsFile);
+    // stays as it is); `settings` receives EQEnabled at every switch (none: nothing is
+    // written, as for a render). The store outlives the engine.
+    EffectsEngine(FxBackend& backend, std::function<bool()> isStream, SettingsStore* settings);
 
     EffectValues& values() { return m_values; }
     const EffectValues& values() const { return m_values; }
@@ -48,7 +49,7 @@ private:
 
     FxBackend& m_backend;
     std::function<bool()> m_isStream;
-    QString m_settingsFile;
+    SettingsStore* m_settings;
     EffectValues m_values;
 };
 

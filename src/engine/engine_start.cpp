@@ -39,9 +39,11 @@ QStringList pluginFiles(const QString& folder)
     return findFilePaths(folder, false, QStringLiteral("*.so"), true);
 }
 
-EngineStart StartEngine(audio::Library& library, const QString& pluginFolder)
+EngineStart StartEngine(audio::Library& library, const QString& pluginFolder, const audio::NetworkConfig& network)
 {
     EngineStart start;
+    library.setNetworkConfig(network);
+    start.network = network;
     std::vector<audio::PluginFormat> formats;
     for (const QString& path : pluginFiles(pluginFolder)) {
         const std::uint32_t plugin = library.pluginLoad(QFile::encodeName(path).toStdString());

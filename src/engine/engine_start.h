@@ -14,14 +14,6 @@ namespace sonelle::engine {
 // The patterns the built-in decoder covers.
 inline constexpr char16_t kBuiltInPatterns[] = u"*.mp1;*.mp2;*.mp3;*.ogg;*.wav;*.aif;*.aifc;*.aiff";
 
-// Network options of the audio library, set once at start.
-struct NetworkOptions {
-    bool followPlaylists = true;  // an address of a .pls or .m3u opens its first stream
-    int prebufferPercent = 0;     // a stream starts without waiting for its buffer
-    int bufferMs = 4000;
-    int timeoutMs = 8000;         // bound of every open and read
-};
-
 // The three texts the player recognises playable files by.
 struct SupportedFormats {
     // Pairs of display text and pattern text, every item followed by one NUL, for the
@@ -37,7 +29,7 @@ struct SupportedFormats {
 
 // What StartEngine did.
 struct EngineStart {
-    NetworkOptions network;
+    audio::NetworkConfig network;  // the options applied to the library
     SupportedFormats formats;
     std::vector<std::uint32_t> plugins;  // handles of the plug-ins loaded, in load order
 };
@@ -52,9 +44,11 @@ QStringList pluginFiles(const QString& folder);
 // Engine start, once the audio library is up (with a plug-in host attached): loads
 // every plug-in of `pluginFolder` through the library in name order (files that are
 // not Sonelle plug-ins are skipped without a word) and builds the supported-format
-// texts from their formats. The network options are the library's defaults for
-// internet streams.
-EngineStart StartEngine(audio::Library& library, const QString& pluginFolder);
+// texts from their formats; then sets the library's network options for internet
+// streams (playlist addresses followed, no prebuffer, a 4000 ms buffer, 8000 ms
+// time-out: the defaults of audio::NetworkConfig, which no setting changes).
+EngineStart StartEngine(audio::Library& library, const QString& pluginFolder,
+                        const audio::NetworkConfig& network = {});
 
 // The (display text, patterns) pairs of an OpenFileFilter text.
 QList<QPair<QString, QString>> filterEntries(const QString& openFileFilter);

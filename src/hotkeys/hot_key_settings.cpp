@@ -1,6 +1,6 @@
 #include "hotkeys/hot_key_settings.h"
 
-#include "core/ini_file.h"
+#include "core/settings_store.h"
 #include "hotkeys/hot_key_registrar.h"
 #include "hotkeys/hot_key_table.h"
 
@@ -19,29 +19,25 @@ QString codeKey(int number)
 
 }  // namespace
 
-bool WriteDefaultHotKeys(const QString& settingsFile)
+void WriteDefaultHotKeys(SettingsStore& settings)
 {
-    // One read and one write of the file for all 23 keys.
-    IniFile ini = IniFile::load(settingsFile);
-    ini.setValue(kSection, kCountKey, QString::number(kHotKeyCount));
+    settings.setValue(kSection, kCountKey, kHotKeyCount);
     for (const HotKeyCommand& command : kHotKeyCommands)
-        ini.setValue(kSection, codeKey(command.number), QString::number(command.defaultCode));
-    return ini.save(settingsFile);
+        settings.setValue(kSection, codeKey(command.number), command.defaultCode);
 }
 
-int RegisterAllHotKeys(HotKeyRegistrar& registrar, const QString& settingsFile)
+int RegisterAllHotKeys(HotKeyRegistrar& registrar, SettingsStore& settings)
 {
-    const IniFile ini = IniFile::load(settingsFile);
-    const int count = IniNumber(ini.value(kSection, kCountKey));
+    const int count = settings.number(kSection, kCountKey);
     if (count < 1) {
-        WriteDefaultHotKeys(settingsFile);
+        WriteDefaultHotKeys(settings);
         return 0;
     }
     // Names above 22 run no command; a larger Count would only take keys from others.
     const int last = std::min(count, kHotKeyCount);
     int registered = 0;
     for (int n = 1; n <= last; ++n) {
-        const int code = hotKeyCodeOf(ini.value(kSection, codeKey(n)));
+        const int code = hotKeyCodeOf(settings.value(kSection, codeKey(n)));
         const int key = code % 1000;
         if (key == 0)
             continue;

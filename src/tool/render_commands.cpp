@@ -5,6 +5,7 @@
 #include "audio/plugin_host.h"
 #include "audio/render_job.h"
 #include "core/app_folders.h"
+#include "core/settings_store.h"
 #include "core/text_codec.h"
 #include "effects/effects_engine.h"
 #include "effects/eq_presets.h"
@@ -173,7 +174,9 @@ std::optional<QString> applyPreset(EffectOptions& effects)
 {
     const QString home = effects.home.isEmpty() ? chooseAppFolder(QString(), executableFolder()) : effects.home;
     const AppFolders folders = appFoldersAt(home, executableFolder());
-    EqPresets presets(folders.PresetsFile, codePageSetting(folders.SettingsFile), [](const QString&) { return true; });
+    // The tool's own store for the settings of that home; it only reads.
+    const SettingsStore settings(folders.SettingsFile);
+    EqPresets presets(folders.PresetsFile, codePageSetting(settings), [](const QString&) { return true; });
     presets.LoadEQ();
     if (!presets.names().contains(effects.preset))
         return QStringLiteral("no preset named '%1' in %2").arg(effects.preset, folders.PresetsFile);
@@ -199,7 +202,7 @@ int runRender(const QStringList& args)
         // pitch and balance options then stand over the sliders, which are at 0 here.
         request.onStream = [&effects, request](audio::Library& library, audio::Handle stream) {
             LibraryFxBackend backend(library, [stream] { return stream; });
-            EffectsEngine engine(backend, [] { return false; }, QString());
+            EffectsEngine engine(backend, [] { return false; }, nullptr);
             engine.values() = effects.values;
             engine.values().setEnabled(true);
             engine.SetFX();

@@ -1,6 +1,7 @@
 #include "ui/frm_main.h"
 
 #include "core/app_title.h"
+#include "core/settings_store.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -24,8 +25,8 @@ QSize twipsFromPixels(QSize pixels)
 
 }  // namespace
 
-frmMain::frmMain(Session& session, ShowRequest showRequest, QWidget* parent)
-    : QMainWindow(parent), m_session(session), m_showRequest(showRequest)
+frmMain::frmMain(Session& session, SettingsStore& settings, ShowRequest showRequest, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_settings(settings), m_showRequest(showRequest)
 {
 }
 
@@ -39,7 +40,7 @@ void frmMain::Form_Load()
 
 void frmMain::restorePlacement()
 {
-    const StoredPlacement stored = readPlacement(m_session.folders.SettingsFile);
+    const StoredPlacement stored = readPlacement(m_settings);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenTwips = screen ? twipsFromPixels(screen->size()) : QSize();
     const QPoint position = restoredPosition(stored.left, stored.top, screenTwips, twipsFromPixels(size()));
@@ -80,7 +81,7 @@ int frmMain::currentState() const
 
 void frmMain::savePlacementNow()
 {
-    savePlacement(m_session.folders.SettingsFile, currentState(),
+    savePlacement(m_settings, currentState(),
                   QPoint(twipsFromPixels(pos().x()), twipsFromPixels(pos().y())), twipsFromPixels(size()));
 }
 
@@ -100,6 +101,9 @@ void frmMain::Form_Unload()
         return;
     m_unloaded = true;
     savePlacementNow();
+    // What the unload saved is on disk before the window goes, whatever ends the process
+    // next.
+    m_settings.flush();
 }
 
 }  // namespace sonelle

@@ -9,12 +9,15 @@
 
 namespace sonelle {
 
+class SettingsStore;
+
 // The main window. It lays out the player's pieces and routes commands between them;
 // the pieces themselves live in their own folders.
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:
-    frmMain(Session& session, ShowRequest showRequest, QWidget* parent = nullptr);
+    // `settings` is the one settings store; it outlives the window.
+    frmMain(Session& session, SettingsStore& settings, ShowRequest showRequest, QWidget* parent = nullptr);
 
     // Builds the window and restores its placement; then the caller shows it with
     // showStored(), which applies the restored state.
@@ -38,6 +41,7 @@ private:
     int currentState() const;
 
     Session& m_session;
+    SettingsStore& m_settings;
     ShowRequest m_showRequest;
     int m_restoredState = kStateNormal;
     bool m_unloaded = false;

@@ -14,7 +14,11 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+
+#include <xcb/xcb.h>
 
 using namespace sonelle;
 using sonelle::testing::readBytes;
@@ -163,4 +167,153 @@ TEST_F(PlayerProcess, AWindowStoredOffScreenOpensCentred)
     EXPECT_GT(top, 0);
     EXPECT_LT(top, 1024 * 15 - 1000) << readBytes(settingsFile()).size();
     EXPECT_EQ(IniFile::load(settingsFile()).value("Windows", "Left"), "690");
+}
+
+namespace {
+
+// The test's own connection to the X display, for what xdotool cannot do: ask a window to
+// close as a window manager's close button does (WM_DELETE_WINDOW), and learn when the
+// program has handled the X events sent to it so far (a _NET_WM_PING, which Qt answers
+// from its event loop after the events queued before it).
+class XClient {
+public:
+    XClient() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (!ok())
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        // The ping's answer goes to the root window, to the clients listening there.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_protocols = atom("WM_PROTOCOLS");
+        m_delete = atom("WM_DELETE_WINDOW");
+        m_ping = atom("_NET_WM_PING");
+    }
+    ~XClient() { xcb_disconnect(m_connection); }
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    bool ok() const { return xcb_connection_has_error(m_connection) == 0; }
+
+    void close(xcb_window_t window) { send(window, m_delete, XCB_CURRENT_TIME); }
+
+    bool handledEverythingSentTo(xcb_window_t window, int timeoutMs = 10000)
+    {
+        const uint32_t token = ++m_token;
+        send(window, m_ping, token);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+                bool answer = false;
+                if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
+                    const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                    answer = message->type == m_protocols && message->data.data32[0] == m_ping
+                        && message->data.data32[1] == token;
+                }
+                std::free(event);
+                if (answer)
+                    return true;
+            }
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(m_connection, cookie, nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return result;
+    }
+
+    void send(xcb_window_t window, xcb_atom_t protocol, uint32_t data)
+    {
+        xcb_client_message_event_t event = {};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = m_protocols;
+        event.data.data32[0] = protocol;
+        event.data.data32[1] = data;
+        event.data.data32[2] = window;
+        // No mask: delivered to the client that made the window.
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+        xcb_flush(m_connection);
+    }
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = 0;
+    xcb_atom_t m_protocols = XCB_ATOM_NONE;
+    xcb_atom_t m_delete = XCB_ATOM_NONE;
+    xcb_atom_t m_ping = XCB_ATOM_NONE;
+    uint32_t m_token = 0;
+};
+
+bool runs(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+}  // namespace
+
+// The window's placement is kept in memory while the player runs and written at unload:
+// a window moved while running is where the next start finds it, whatever ends the
+// player in order (the close box, SIGTERM from a session manager, Ctrl+C).
+TEST_F(PlayerProcess, AWindowMovedWhileRunningIsStoredAtEveryWayOut)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "needs an X display (the test command runs under xvfb-run)";
+    XClient x;
+    ASSERT_TRUE(x.ok());
+    const struct {
+        const char* name;
+        int x, y;  // pixels
+        std::function<void(Player&, xcb_window_t)> quit;
+    } cases[] = {
+        {"close box", 200, 120, [&x](Player&, xcb_window_t window) { x.close(window); }},
+        {"SIGTERM", 260, 140, [](Player& player, xcb_window_t) { player.signal(SIGTERM); }},
+        {"SIGINT", 320, 160, [](Player& player, xcb_window_t) { player.signal(SIGINT); }},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        const QString app = home.path() + "app";
+        const QString settings = app + "/Setting/Setting.ini";
+        QDir().mkpath(app + "/Setting");
+        ASSERT_TRUE(WriteResourceFile(QLatin1String(kSettingsResource), settings));
+        ASSERT_TRUE(WriteIni("Windows", "Left", "1500", settings));
+        ASSERT_TRUE(WriteIni("Windows", "Top", "3000", settings));
+
+        Player player(app, m_runtime.path());
+        QStringList windows;
+        ASSERT_TRUE(waitUntil([&] {
+            windows = visibleWindows(player.pid(), "Sonelle Ver 1.31.0.4 Beta");
+            return !windows.isEmpty();
+        })) << c.name;
+        const xcb_window_t window = windows.first().toUInt();
+        ASSERT_TRUE(runs("xdotool", {"windowmove", "--sync", windows.first(), QString::number(c.x),
+                                     QString::number(c.y)}))
+            << c.name;
+        // Twice: the second answer comes after a whole turn of the player's event loop
+        // that followed the move.
+        ASSERT_TRUE(x.handledEverythingSentTo(window)) << c.name;
+        ASSERT_TRUE(x.handledEverythingSentTo(window)) << c.name;
+        // Nothing is written while it runs: the placement is saved at unload only.
+        EXPECT_EQ(ReadIni("Windows", "Left", settings), "1500") << c.name;
+
+        c.quit(player, window);
+        ASSERT_TRUE(player.finishes()) << c.name;
+        EXPECT_TRUE(player.exitedNormally()) << c.name;
+        EXPECT_EQ(player.exitCode(), 0) << c.name;
+        const IniFile ini = IniFile::load(settings);
+        EXPECT_EQ(ini.value("Windows", "Left"), QString::number(c.x * 15)) << c.name;
+        EXPECT_EQ(ini.value("Windows", "Top"), QString::number(c.y * 15)) << c.name;
+        EXPECT_EQ(ini.value("Windows", "State"), "0") << c.name;
+        EXPECT_EQ(ini.value("Setting", "SavedVolume"), "15") << c.name;  // the rest as it was
+    }
 }

@@ -1,6 +1,7 @@
 #include "core/app_folders.h"
 #include "core/embedded_defaults.h"
 #include "core/ini_file.h"
+#include "core/settings_store.h"
 #include "core/single_instance.h"
 #include "core/startup.h"
 #include "support/files.h"
@@ -37,7 +38,8 @@ TEST(Startup, FirstStartWritesTheDefaults)
 {
     TempHome home;
     const AppFolders folders = appFoldersAt(home.path() + "deep/app", "/bin");
-    const Session session = prepareSession(folders);
+    prepareFolders(folders);
+    const Session session = prepareSession(folders, SettingsStore(folders.SettingsFile));
 
     EXPECT_TRUE(QFileInfo(folders.PlaylistFolder).isDir());
     EXPECT_EQ(readBytes(folders.SettingsFile), defaultResource(QLatin1String(kSettingsResource)));
@@ -60,7 +62,8 @@ TEST(Startup, KeepsExistingFilesAndReadsThem)
     ASSERT_TRUE(WriteIni("Setting", "SavedVolume", "164.5", folders.SettingsFile));
     ASSERT_TRUE(WriteIni("HotKey", "HotKey", "1", folders.SettingsFile));
 
-    const Session session = prepareSession(folders);
+    prepareFolders(folders);
+    const Session session = prepareSession(folders, SettingsStore(folders.SettingsFile));
     EXPECT_TRUE(session.QuitRequested);
     EXPECT_EQ(session.settings.SavedVolume, 164);
     EXPECT_EQ(session.settings.HotKey, 1);

@@ -1,5 +1,7 @@
 #include "core/text_codec.h"
 
+#include "core/settings_store.h"
+
 #include "support/files.h"
 #include "support/temp_home.h"
 
@@ -104,11 +106,14 @@ TEST(TextCodec, CodePageSetting)
 {
     testing::TempHome home;
     const QString file = home.file("Setting.ini");
-    EXPECT_EQ(codePageSetting(file), "CP950");
-    ASSERT_TRUE(testing::writeBytes(file, "[Setting]\r\nCodePage=GBK\r\n"));
-    EXPECT_EQ(codePageSetting(file), "GBK");
-    ASSERT_TRUE(testing::writeBytes(file, "[Setting]\r\nCodePage=\r\n"));
-    EXPECT_EQ(codePageSetting(file), "CP950");
+    EXPECT_EQ(codePageSetting(SettingsStore(file)), "CP950");  // no file
+    ASSERT_TRUE(testing::writeBytes(file, "[Setting]\r\nCodePage= GBK \r\n"));
+    SettingsStore store(file);
+    EXPECT_EQ(codePageSetting(store), "GBK");
+    store.setValue("Setting", "CodePage", QString());
+    EXPECT_EQ(codePageSetting(store), "CP950");
+    store.setValue("Setting", "CodePage", QStringLiteral("UTF-16BE"));
+    EXPECT_EQ(codePageSetting(store), "UTF-16BE");  // a change holds from the next read on
 }
 
 }  // namespace

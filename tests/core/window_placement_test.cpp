@@ -1,5 +1,6 @@
 #include "core/embedded_defaults.h"
 #include "core/ini_file.h"
+#include "core/settings_store.h"
 #include "core/window_placement.h"
 #include "support/temp_home.h"
 
@@ -40,17 +41,19 @@ TEST(WindowPlacement, MaximisedCloseKeepsTheLastNormalPlacement)
     TempHome home;
     const QString file = home.file("Setting.ini");
     ASSERT_TRUE(WriteResourceFile(QLatin1String(kSettingsResource), file));
+    SettingsStore store(file);
 
-    savePlacement(file, kStateMaximized, QPoint(0, 0), QSize(19200, 15360));
-    StoredPlacement stored = readPlacement(file);
+    savePlacement(store, kStateMaximized, QPoint(0, 0), QSize(19200, 15360));
+    StoredPlacement stored = readPlacement(store);
     EXPECT_EQ(stored.state, kStateMaximized);
     EXPECT_EQ(stored.left, 690);
     EXPECT_EQ(stored.top, 3330);
     EXPECT_EQ(stored.width, 10000);
     EXPECT_EQ(stored.height, 6000);
 
-    savePlacement(file, kStateNormal, QPoint(1500, 3000), QSize(9000, 7500));
-    stored = readPlacement(file);
+    savePlacement(store, kStateNormal, QPoint(1500, 3000), QSize(9000, 7500));
+    ASSERT_TRUE(store.flush());
+    stored = readPlacement(SettingsStore(file));
     EXPECT_EQ(stored.state, kStateNormal);
     EXPECT_EQ(stored.left, 1500);
     EXPECT_EQ(stored.top, 3000);

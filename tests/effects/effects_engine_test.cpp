@@ -1,5 +1,6 @@
 #include "core/embedded_defaults.h"
 #include "core/ini_file.h"
+#include "core/settings_store.h"
 #include "effects/effects_engine.h"
 #include "support/temp_home.h"
 
@@ -90,11 +91,13 @@ class Effects : public ::testing::Test {
 protected:
     TempHome m_home;
     QString m_settings = m_home.file("Setting.ini");
+    bool m_written = WriteResourceFile(QLatin1String(kSettingsResource), m_settings);
+    SettingsStore m_store{m_settings};
     RecordingBackend m_backend;
     bool m_stream = false;
-    EffectsEngine m_engine{m_backend, [this] { return m_stream; }, m_settings};
+    EffectsEngine m_engine{m_backend, [this] { return m_stream; }, &m_store};
 
-    void SetUp() override { ASSERT_TRUE(WriteResourceFile(QLatin1String(kSettingsResource), m_settings)); }
+    void SetUp() override { ASSERT_TRUE(m_written); }
 };
 
 }  // namespace
@@ -161,7 +164,7 @@ TEST_F(Effects, OffMeansNothingAttached)
 TEST_F(Effects, SwitchingOffRemovesEverythingAndIsWrittenAtOnce)
 {
     m_engine.setEnabled(true);
-    EXPECT_EQ(ReadIni("EQSetting", "EQEnabled", m_settings), "1");
+    EXPECT_EQ(m_store.value("EQSetting", "EQEnabled"), "1");
     m_engine.values().setPosition(EffectSlider::Tempo, 25);
     m_engine.scrolled(EffectSlider::Tempo);
     m_backend.calls.clear();
@@ -171,6 +174,8 @@ TEST_F(Effects, SwitchingOffRemovesEverythingAndIsWrittenAtOnce)
                                                           "pan", "tempo", "pitch"}));
     EXPECT_FLOAT_EQ(m_backend.tempo, 0.0f);
     EXPECT_EQ(m_engine.values().position(EffectSlider::Tempo), 25);
+    EXPECT_EQ(m_store.value("EQSetting", "EQEnabled"), "0");
+    ASSERT_TRUE(m_store.flush());
     EXPECT_EQ(ReadIni("EQSetting", "EQEnabled", m_settings), "0");
 }
 
@@ -211,8 +216,8 @@ TEST_F(Effects, StoredValuesAreReadLenientlyAndHeldToRange)
 {
     for (const auto& [key, value] : {std::pair{"EQEnabled", "1"}, {"EQ5", "25"}, {"EQ6", "abc"}, {"Tempo", "-40.5"},
                                      {"Reverb", "-3"}, {"Pitch", "2.5"}})
-        ASSERT_TRUE(WriteIni("EQSetting", key, value, m_settings));
-    const EffectValues values = EffectValues::load(m_settings);
+        m_store.setValue("EQSetting", key, QString::fromLatin1(value));
+    const EffectValues values = EffectValues::load(m_store);
     EXPECT_TRUE(values.enabled());
     EXPECT_EQ(values.position(bandSlider(5)), 10);
     EXPECT_EQ(values.position(bandSlider(6)), 0);
@@ -222,8 +227,9 @@ TEST_F(Effects, StoredValuesAreReadLenientlyAndHeldToRange)
 
     EffectValues changed = values;
     changed.setPosition(EffectSlider::Chorus, 70);
-    changed.save(m_settings);
+    changed.save(m_store);
+    ASSERT_TRUE(m_store.flush());
     EXPECT_EQ(ReadIni("EQSetting", "Chorus", m_settings), "70");
     EXPECT_EQ(ReadIni("EQSetting", "EQ5", m_settings), "10");
-    EXPECT_EQ(EffectValues::load(m_settings).position(EffectSlider::Chorus), 70);
+    EXPECT_EQ(EffectValues::load(SettingsStore(m_settings)).position(EffectSlider::Chorus), 70);
 }

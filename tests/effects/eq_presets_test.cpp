@@ -33,7 +33,7 @@ protected:
     bool m_answer = true;
     EqPresets m_presets{m_file, "CP950", [this](const QString& q) { m_questions.append(q); return m_answer; }};
     NullBackend m_backend;
-    EffectsEngine m_engine{m_backend, [] { return false; }, m_home.file("Setting.ini")};
+    EffectsEngine m_engine{m_backend, [] { return false; }, nullptr};
 
     void SetUp() override
     {

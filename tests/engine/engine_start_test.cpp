@@ -114,5 +114,23 @@ TEST_F(EngineStartFolderTest, AMissingFolderGivesTheBuiltInDecoderOnly)
     EXPECT_EQ(filterEntries(start.formats.OpenFileFilter).size(), 2);
 }
 
+TEST_F(EngineStartFolderTest, TheNetworkOptionsAreAppliedToTheLibrary)
+{
+    const QString noPlugins = m_home.path() + QStringLiteral("no such folder/");
+    m_library.setNetworkConfig({.followPlaylists = false, .prebufferPercent = 50, .bufferMs = 1, .timeoutMs = 1});
+    const EngineStart start = StartEngine(m_library, noPlugins);
+    const audio::NetworkConfig& applied = m_library.networkConfig();
+    EXPECT_TRUE(applied.followPlaylists);
+    EXPECT_EQ(applied.prebufferPercent, 0);
+    EXPECT_EQ(applied.bufferMs, 4000);
+    EXPECT_EQ(applied.timeoutMs, 8000);
+    EXPECT_EQ(start.network.timeoutMs, applied.timeoutMs);
+
+    audio::NetworkConfig shorter;
+    shorter.timeoutMs = 2000;
+    StartEngine(m_library, noPlugins, shorter);
+    EXPECT_EQ(m_library.networkConfig().timeoutMs, 2000);
+}
+
 }  // namespace
 }  // namespace sonelle::engine

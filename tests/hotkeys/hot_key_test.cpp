@@ -3,6 +3,7 @@
 
 #include "core/embedded_defaults.h"
 #include "core/ini_file.h"
+#include "core/settings_store.h"
 #include "hotkeys/hot_key_registrar.h"
 #include "hotkeys/hot_key_settings.h"
 #include "hotkeys/hot_key_table.h"
@@ -117,16 +118,17 @@ TEST(RegisterAllHotKeys, RegistersTheDefaultsUnderTheirNumbers)
     TempHome home;
     const QString settings = home.file("Setting.ini");
     ASSERT_TRUE(WriteResourceFile(QLatin1String(kSettingsResource), settings));
+    SettingsStore store(settings);
     RecordingRegistrar registrar;
     registrar.taken.insert(1115);  // Alt+F4 held by another program
-    EXPECT_EQ(RegisterAllHotKeys(registrar, settings), 21);
+    EXPECT_EQ(RegisterAllHotKeys(registrar, store), 21);
     ASSERT_EQ(registrar.added.size(), 21u);
     EXPECT_EQ(registrar.added.front(), std::make_tuple(QString("1"), 112, kHotKeyAlt));
     EXPECT_EQ(registrar.added[3], std::make_tuple(QString("5"), 116, kHotKeyAlt));
     EXPECT_EQ(registrar.added.back(), std::make_tuple(QString("22"), 78, kHotKeyCtrl));
 
     // A second call finds every name taken; unregistering frees them all.
-    EXPECT_EQ(RegisterAllHotKeys(registrar, settings), 0);
+    EXPECT_EQ(RegisterAllHotKeys(registrar, store), 0);
     UnregisterAllHotKeys(registrar);
     EXPECT_EQ(registrar.heldCount(), 0);
 }
@@ -146,7 +148,8 @@ TEST(RegisterAllHotKeys, CountRules)
     for (const auto& c : cases) {
         TempHome home;
         RecordingRegistrar registrar;
-        EXPECT_EQ(RegisterAllHotKeys(registrar, settingsWith(home, c.keys)), c.registered.size()) << c.name;
+        SettingsStore store(settingsWith(home, c.keys));
+        EXPECT_EQ(RegisterAllHotKeys(registrar, store), c.registered.size()) << c.name;
         QStringList names;
         for (const auto& added : registrar.added)
             names.append(std::get<0>(added));
@@ -164,20 +167,29 @@ TEST(RegisterAllHotKeys, CountBelowOneWritesTheDefaultsAndRegistersNothingThisTi
         WriteIni("Setting", "Lyric", "1", settings);
 
         RecordingRegistrar registrar;
-        EXPECT_EQ(RegisterAllHotKeys(registrar, settings), 0) << count;
+        SettingsStore store(settings);
+        EXPECT_EQ(RegisterAllHotKeys(registrar, store), 0) << count;
         EXPECT_TRUE(registrar.added.empty()) << count;
+        ASSERT_TRUE(store.flush()) << count;
         EXPECT_EQ(ReadIni("HotKey", "Count", settings), "22") << count;
         EXPECT_EQ(ReadIni("HotKey", "HotKey6", settings), "117") << count;
         EXPECT_EQ(ReadIni("HotKey", "HotKey22", settings), "2078") << count;
         EXPECT_EQ(ReadIni("HotKey", "HotKey", settings), "1") << count;  // the switch stays
         EXPECT_EQ(ReadIni("Setting", "Lyric", settings), "1") << count;
 
-        EXPECT_EQ(RegisterAllHotKeys(registrar, settings), kHotKeyCount) << count;
+        EXPECT_EQ(RegisterAllHotKeys(registrar, store), kHotKeyCount) << count;
     }
 }
 
-TEST(WriteDefaultHotKeys, FailsOnAFolderThatIsMissing)
+TEST(WriteDefaultHotKeys, TheTwentyThreeKeysReachTheFileInOneWrite)
 {
     TempHome home;
-    EXPECT_FALSE(WriteDefaultHotKeys(home.file("no/such/folder/Setting.ini")));
+    const QString settings = settingsWith(home, {{"Count", "3"}, {"HotKey1", "4117"}});
+    SettingsStore store(settings);
+    WriteDefaultHotKeys(store);
+    EXPECT_EQ(store.writeCount(), 0);
+    ASSERT_TRUE(store.flush());
+    EXPECT_EQ(store.writeCount(), 1);
+    EXPECT_EQ(ReadIni("HotKey", "Count", settings), "22");
+    EXPECT_EQ(ReadIni("HotKey", "HotKey1", settings), "1112");
 }
