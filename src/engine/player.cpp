@@ -1,7 +1,7 @@
 #include "engine/player.h"
 
 #include "core/app_title.h"
-#include "core/ini_file.h"
+#include "core/settings_store.h"
 #include "engine/info_text.h"
 #include "engine/now_playing.h"
 #include "engine/stream_queries.h"
@@ -53,6 +53,19 @@ std::optional<QByteArray> optionalTags(const audio::Library& library, audio::Han
 }
 
 }  // namespace
+
+PlayerSettings playerSettingsFrom(SettingsStore& store)
+{
+    const QString section = QStringLiteral("Setting");
+    PlayerSettings settings;
+    settings.SavedVolume = store.number(section, QStringLiteral("SavedVolume"));
+    settings.LoopIndex = store.number(section, QStringLiteral("LoopIndex"));
+    settings.Lyric = store.number(section, QStringLiteral("Lyric"));
+    settings.SetMSN = store.number(section, QStringLiteral("SetMSN"));
+    settings.codePage = codePageSetting(store);
+    settings.store = &store;
+    return settings;
+}
 
 Player::Player(audio::Library& library, PlayerSettings settings, Timeline* timeline, QObject* parent)
     : QObject(parent),
@@ -649,8 +662,8 @@ void Player::setCaptionAndTip(const QString& caption, const QString& tip)
 
 void Player::writeSetting(const QString& key, int value)
 {
-    if (!m_settings.settingsFile.isEmpty())
-        WriteIni(QStringLiteral("Setting"), key, value, m_settings.settingsFile);
+    if (m_settings.store)
+        m_settings.store->setValue(QStringLiteral("Setting"), key, value);
 }
 
 }  // namespace sonelle::engine

@@ -21,6 +21,7 @@
 
 namespace sonelle {
 class DisplayTitles;
+class SettingsStore;
 }
 
 namespace sonelle::engine {
@@ -35,15 +36,18 @@ enum class MuteButton { Mute = 1, Unmute = 2 };
 enum class ModeTab { Playlist = 1, Folder = 2 };
 
 // The settings the player starts with; the composition root reads them from the settings
-// file. Volume and play-mode changes are written back to `settingsFile`, key by key.
+// store. Volume, play-mode and folder-row changes are written back to `store`.
 struct PlayerSettings {
     int SavedVolume = 15;  // 0..100
     int LoopIndex = 1;     // play mode 1..5
     int Lyric = 0;         // 1: load lyrics beside the files that play
     int SetMSN = 0;        // 1: send the now-playing notice
     QString codePage = QString::fromLatin1(kDefaultCodePage);  // of lyrics without a mark
-    QString settingsFile;  // empty: nothing is written
+    SettingsStore* store = nullptr;  // null: nothing is written
 };
+
+// The settings of a store, as the player starts with them.
+PlayerSettings playerSettingsFrom(SettingsStore& store);
 
 // What the player calls outside itself. Every member may be left empty.
 struct PlayerHooks {

@@ -180,7 +180,8 @@ std::vector<int> PlaylistModel::selectedRows() const
 void PlaylistModel::SetSelectList(bool selected)
 {
     const Batch batch(*this);
-    markDirty(kSelection);
+    if (m_selCount != (selected ? ListCount() : 0))
+        markDirty(kSelection);
     std::fill(m_selected.begin(), m_selected.end(), char(selected));
     m_selCount = selected ? ListCount() : 0;
 }
@@ -188,6 +189,8 @@ void PlaylistModel::SetSelectList(bool selected)
 void PlaylistModel::selectOnly(int row)
 {
     const Batch batch(*this);
+    if (m_selCount == 1 && Selected(row) && m_focused == row)
+        return;  // already so: nothing to announce
     SetSelectList(false);
     setSelected(row, true);
     setFocusedRow(row);
@@ -196,8 +199,10 @@ void PlaylistModel::selectOnly(int row)
 void PlaylistModel::setFocusedRow(int row)
 {
     const Batch batch(*this);
-    markDirty(kSelection);
-    m_focused = row >= 0 && row < ListCount() ? row : -1;
+    const int focused = row >= 0 && row < ListCount() ? row : -1;
+    if (focused != m_focused)
+        markDirty(kSelection);
+    m_focused = focused;
 }
 
 bool PlaylistModel::nFind(const QString& text)

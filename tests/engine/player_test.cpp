@@ -3,6 +3,7 @@
 #include "audio/decoder.h"
 #include "core/app_title.h"
 #include "core/ini_file.h"
+#include "core/settings_store.h"
 #include "engine/player.h"
 #include "engine/now_playing.h"
 #include "engine/stream_queries.h"
@@ -341,19 +342,22 @@ TEST_F(PlayerTest, MissingOrUndecodableFileLeavesThePreviousStreamPlaying)
 TEST_F(PlayerTest, VolumeStepsAreStoredAndMuteHoldsTheSoundAtZero)
 {
     QTemporaryDir dir;
+    const QString settingsFile = dir.filePath(QStringLiteral("Setting.ini"));
+    SettingsStore store(settingsFile);
     PlayerSettings s = settings();
-    s.settingsFile = dir.filePath(QStringLiteral("Setting.ini"));
+    s.store = &store;
     PlayerRig rig(s);
+    const auto stored = [&](const char* key) { return store.number(QStringLiteral("Setting"), QLatin1String(key)); };
     const struct { int volume, step, stored; } cases[] = {
         {0, 1, 0}, {1, 2, 1}, {10, 2, 10}, {11, 3, 11}, {50, 6, 50}, {91, 11, 91}, {100, 11, 100}, {150, 11, 100}, {-4, 1, 0}};
     for (const auto& c : cases) {
         rig.player->SetVolume(c.volume);
         EXPECT_EQ(rig.player->VolumeStep(), c.step) << c.volume;
         EXPECT_EQ(rig.player->SavedVolume(), c.stored) << c.volume;
-        EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("SavedVolume"), s.settingsFile), c.stored);
+        EXPECT_EQ(stored("SavedVolume"), c.stored);
     }
     rig.player->setLoopIndex(3);
-    EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("LoopIndex"), s.settingsFile), 3);
+    EXPECT_EQ(stored("LoopIndex"), 3);
 
     rig.player->SetVolume(100);
     rig.addRow(file("long.wav"));
@@ -366,12 +370,43 @@ TEST_F(PlayerTest, VolumeStepsAreStoredAndMuteHoldsTheSoundAtZero)
     rig.player->SetVolume(60);
     rig.render(900);
     EXPECT_FLOAT_EQ(volume(), 0.0f);
-    EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("SavedVolume"), s.settingsFile), 60);
+    EXPECT_EQ(stored("SavedVolume"), 60);
     rig.player->SetMute(MuteButton::Unmute);
     rig.render(400);
     EXPECT_NEAR(volume(), 0.3f, 0.02f);
     rig.render(500);
     EXPECT_FLOAT_EQ(volume(), 0.6f);
+
+    // None of that has been written yet: the store writes a second after the first change.
+    EXPECT_EQ(store.writeCount(), 0);
+    store.flush();
+    EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("SavedVolume"), settingsFile), 60);
+}
+
+TEST_F(PlayerTest, DraggingTheVolumeWritesTheSettingsFileAFewTimes)
+{
+    QTemporaryDir dir;
+    const QString settingsFile = dir.filePath(QStringLiteral("Setting.ini"));
+    {
+        SettingsStore store(settingsFile);
+        PlayerSettings s = settings();
+        s.store = &store;
+        PlayerRig rig(s);
+        // A drag through 100 steps over about two seconds of the window's event loop.
+        QEventLoop loop;
+        int step = 0;
+        QTimer drag;
+        QObject::connect(&drag, &QTimer::timeout, [&] {
+            rig.player->SetVolume(++step);
+            if (step == 100)
+                loop.quit();
+        });
+        drag.start(20);
+        loop.exec();
+        EXPECT_LE(store.writeCount(), 5);
+        EXPECT_EQ(store.number(QStringLiteral("Setting"), QStringLiteral("SavedVolume")), 100);
+    }  // quitting flushes
+    EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("SavedVolume"), settingsFile), 100);
 }
 
 // A live source with the header block of an internet radio: a sine without an end.

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(PlaySession, LoopDownRecordsACrossFadeThenBThenAAgain)
 {
-    const QStringList lines = play(4, 10);
+    const QStringList lines = play(4, 8);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("0:01 / 0:03 | Wave PCM | 立體聲 | 44100 Hz | 1411 kbps\ta")))
         << lines.first().toStdString();
@@ -61,10 +61,11 @@ TEST_F(PlaySession, LoopDownRecordsACrossFadeThenBThenAAgain)
     const double full = levelAt(left, 1.5, 2.5, 440);
     ASSERT_GT(full, 0.05);
     EXPECT_LT(levelAt(left, 1.5, 2.5, 880), 0.01 * full);
-    // a ends at 3.4 s; the clock sees it at 4 s and b fades in over the next second.
-    EXPECT_GT(levelAt(left, 4.3, 4.5, 880), 0.05 * full);
-    EXPECT_NEAR(levelAt(left, 5.2, 6.8, 880), full, 0.05 * full);
-    EXPECT_NEAR(levelAt(left, 9.2, 9.9, 440), full, 0.05 * full);  // then a again
+    // The clock ends a at 3 s (its range is 0..3): b fades in while a fades out.
+    EXPECT_GT(levelAt(left, 3.1, 3.3, 440), 0.3 * full);
+    EXPECT_GT(levelAt(left, 3.1, 3.3, 880), 0.05 * full);
+    EXPECT_NEAR(levelAt(left, 4.2, 5.8, 880), full, 0.05 * full);
+    EXPECT_NEAR(levelAt(left, 7.2, 8.0, 440), full, 0.05 * full);  // then a again
 }
 
 TEST_F(PlaySession, ModeOneStopsAfterTheFirstTrackAndModeTwoRepeatsIt)
@@ -73,14 +74,14 @@ TEST_F(PlaySession, ModeOneStopsAfterTheFirstTrackAndModeTwoRepeatsIt)
     ASSERT_FALSE(once.isEmpty());
     EXPECT_EQ(once.last(), QStringLiteral("已停止 ...\t"));
     std::vector<float> left = heard();
-    EXPECT_LT(left.size(), std::size_t(5 * audio::kOutputRate));  // the clock stopped at 4 s
+    EXPECT_LT(left.size(), std::size_t(4 * audio::kOutputRate));  // the clock stopped at 3 s
     EXPECT_GT(levelAt(left, 1.5, 2.5, 440), 0.05);
 
     play(2, 8);
     left = heard();
     const double full = levelAt(left, 1.5, 2.5, 440);
-    EXPECT_NEAR(levelAt(left, 5.2, 6.8, 440), full, 0.05 * full);  // a again
-    EXPECT_LT(levelAt(left, 5.2, 6.8, 880), 0.01 * full);          // never b
+    EXPECT_NEAR(levelAt(left, 4.2, 5.8, 440), full, 0.05 * full);  // a again
+    EXPECT_LT(levelAt(left, 4.2, 5.8, 880), 0.01 * full);          // never b
 }
 
 TEST(PlayCommand, PrintsTheClockAndRejectsWrongOptions)
