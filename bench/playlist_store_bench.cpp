@@ -32,8 +32,9 @@ const char16_t* const kWords[] = {u"七里香", u"夜曲", u"晴天", u"稻香",
 // streams and CUE segments.
 const PlaylistModel& collection()
 {
-    static const PlaylistModel playlist = [] {
-        PlaylistModel list;
+    static const PlaylistModel& playlist = *[] {
+        auto* owned = new PlaylistModel;  // lives as long as the benchmark process
+        PlaylistModel& list = *owned;
         list.setTitle(QStringLiteral("全部音樂"));
         list.reserve(kSongs);
         for (int i = 0; i < kSongs; ++i) {
@@ -55,7 +56,7 @@ const PlaylistModel& collection()
                                  cue ? 100 : 0, cue ? 300 : 0, i % 7});
         }
         list.setPlaying(kSongs / 2);
-        return list;
+        return owned;
     }();
     return playlist;
 }

@@ -114,22 +114,29 @@ Handle Library::addEntry(std::shared_ptr<SourceStream> src, std::shared_ptr<Temp
     return handle;
 }
 
-Handle Library::streamCreateFile(const std::string& path, std::uint32_t flags)
+std::unique_ptr<Decoder> Library::openFileDecoder(const std::string& path) const
 {
     std::unique_ptr<Decoder> decoder = FfmpegDecoder::open(path);
     if (!decoder && m_pluginDecoderFactory)
         decoder = m_pluginDecoderFactory(path);
-    if (!decoder)
-        return 0;
-    return streamCreateDecoder(std::move(decoder), flags);
+    return decoder;
+}
+
+std::unique_ptr<Decoder> Library::openUrlDecoder(const std::string& address, const std::atomic<bool>* /*cancel*/) const
+{
+    return NetworkDecoder::open(address, m_networkConfig);
+}
+
+Handle Library::streamCreateFile(const std::string& path, std::uint32_t flags)
+{
+    std::unique_ptr<Decoder> decoder = openFileDecoder(path);
+    return decoder ? streamCreateDecoder(std::move(decoder), flags) : 0;
 }
 
 Handle Library::streamCreateUrl(const std::string& address, std::uint32_t flags)
 {
-    std::unique_ptr<Decoder> decoder = NetworkDecoder::open(address, m_networkConfig);
-    if (!decoder)
-        return 0;
-    return streamCreateDecoder(std::move(decoder), flags);
+    std::unique_ptr<Decoder> decoder = openUrlDecoder(address);
+    return decoder ? streamCreateDecoder(std::move(decoder), flags) : 0;
 }
 
 Handle Library::streamCreateDecoder(std::unique_ptr<Decoder> decoder, std::uint32_t flags)

@@ -4,6 +4,7 @@
 #include "audio/fx_params.h"
 #include "audio/network_config.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -120,6 +121,12 @@ public:
     // the server does; 0 when it cannot be opened. The stream never blocks the output: a
     // stream that stalls or drops ends like a track.
     Handle streamCreateUrl(const std::string& address, std::uint32_t flags = kStreamDecode);
+    // The decoders behind streamCreateFile and streamCreateUrl, for opening off the owner
+    // thread: any thread may call them (they read only what is fixed after start-up);
+    // the result goes to streamCreateDecoder on the owner thread. A set `cancel` makes a
+    // network open give up early.
+    std::unique_ptr<Decoder> openFileDecoder(const std::string& path) const;
+    std::unique_ptr<Decoder> openUrlDecoder(const std::string& address, const std::atomic<bool>* cancel = nullptr) const;
     void setNetworkConfig(const NetworkConfig& config) { m_networkConfig = config; }
     const NetworkConfig& networkConfig() const { return m_networkConfig; }
     // Wraps any decoder (a network source, a test signal) as a decode stream.

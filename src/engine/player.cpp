@@ -1,14 +1,13 @@
 #include "engine/player.h"
 
 #include "core/app_title.h"
-#include "core/ini_file.h"
-#include "core/wait_pumping.h"
+#include "core/settings_store.h"
 #include "engine/info_text.h"
 #include "engine/now_playing.h"
 #include "engine/stream_queries.h"
 #include "engine/time_text.h"
+#include "lyrics/read_lyrics.h"
 #include "lyrics/track_lyrics.h"
-#include "playlist/playlist_model.h"
 #include "tags/display_titles.h"
 
 #include <QFileInfo>
@@ -24,6 +23,14 @@ constexpr int kClockMs = 1000;
 constexpr int kCrossFadeMs = 1000;
 constexpr int kVolumeSlideMs = 800;
 constexpr int kStopFadeMs = 500;
+// Streams still fading out at most; a held key that changes tracks faster than the fades
+// end frees the oldest at once instead of piling streams up in the mixer.
+constexpr std::size_t kMaxRetiring = 4;
+
+const QString kCancelled = QStringLiteral("已取消");
+const QString kMissingFile = QStringLiteral("檔案不存在");
+const QString kCannotOpen = QStringLiteral("無法開啟");
+const QString kNoStreamInfo = QStringLiteral("串流沒有標頭資訊");
 
 int volumeStepOf(int volume)
 {
@@ -47,79 +54,208 @@ std::optional<QByteArray> optionalTags(const audio::Library& library, audio::Han
 
 }  // namespace
 
-Player::Player(audio::Library& library, PlayerSettings settings, QObject* parent)
-    : QObject(parent), m_library(library), m_settings(std::move(settings))
+PlayerSettings playerSettingsFrom(SettingsStore& store)
+{
+    const QString section = QStringLiteral("Setting");
+    PlayerSettings settings;
+    settings.SavedVolume = store.number(section, QStringLiteral("SavedVolume"));
+    settings.LoopIndex = store.number(section, QStringLiteral("LoopIndex"));
+    settings.Lyric = store.number(section, QStringLiteral("Lyric"));
+    settings.SetMSN = store.number(section, QStringLiteral("SetMSN"));
+    settings.codePage = codePageSetting(store);
+    settings.store = &store;
+    return settings;
+}
+
+Player::Player(audio::Library& library, PlayerSettings settings, Timeline* timeline, QObject* parent)
+    : QObject(parent),
+      m_library(library),
+      m_settings(std::move(settings)),
+      m_ownTimeline(timeline ? nullptr : std::make_unique<QtTimeline>()),
+      m_timeline(timeline ? timeline : m_ownTimeline.get()),
+      m_opener([this](const QString& address, bool network,
+                      const std::atomic<bool>& cancel) { return openOnWorker(address, network, cancel); },
+               [this](quint64, TrackOpener::Result result) { openFinished(std::move(result)); })
 {
     m_settings.SavedVolume = std::clamp(m_settings.SavedVolume, 0, 100);
     m_volumeSlider = m_settings.SavedVolume;
     m_volumeStep = volumeStepOf(m_volumeSlider);
-    m_songTimer.setInterval(kClockMs);
-    connect(&m_songTimer, &QTimer::timeout, this, &Player::tick);
 }
 
 Player::~Player()
 {
+    m_timeline->setClock(false, kClockMs, {});
+    cancelPause();
+    for (const Retiring& fading : m_retiring) {
+        m_timeline->cancel(fading.task);
+        m_library.streamFree(fading.handle);
+    }
     if (m_state.Channel)
         m_library.streamFree(m_state.Channel);
 }
 
 // --- opening ---
 
+TrackOpener::Result Player::openOnWorker(const QString& address, bool network, const std::atomic<bool>& cancel) const
+{
+    TrackOpener::Result result;
+    if (network) {
+        result.decoder = m_hooks.openUrl ? m_hooks.openUrl(address, cancel)
+                                         : m_library.openUrlDecoder(address.toStdString(), &cancel);
+        return result;
+    }
+    if (!QFileInfo(address).isFile()) {
+        result.missing = true;
+        return result;
+    }
+    result.decoder = m_library.openFileDecoder(address.toStdString());
+    if (result.decoder && m_settings.Lyric == 1) {
+        const QString lyricsFile = LyricsFileFor(address);
+        if (!lyricsFile.isEmpty()) {
+            clsSongArray lines;
+            ReadLyrics(lyricsFile, lines, m_settings.codePage);
+            result.lyrics = std::move(lines);
+        }
+    }
+    return result;
+}
+
 void Player::OpenFileTrack(const QString& path, int start, int end)
 {
-    if (!QFileInfo(path).isFile())
+    startOpen(OpenJob{path, false, start, end, nullptr, nullptr});
+}
+
+void Player::OpenUrlStream(const QString& address, PlaylistModel* list)
+{
+    startOpen(OpenJob{address, true, 0, 0, list, nullptr});
+}
+
+void Player::startOpen(OpenJob job)
+{
+    cancelOpen();
+    const QString address = job.address;
+    const bool network = job.network;
+    m_job = std::move(job);
+    m_opener.open(address, network);
+    emit opening(address);
+}
+
+void Player::cancelOpen()
+{
+    if (!m_job)
         return;
-    const audio::Handle source = m_library.streamCreateFile(path.toStdString(), audio::kStreamDecode);
+    m_opener.cancel();
+    const QString address = m_job->address;
+    m_job.reset();
+    emit openFailed(address, kCancelled);
+}
+
+void Player::openFinished(TrackOpener::Result result)
+{
+    if (!m_job)
+        return;
+    const OpenJob job = std::move(*m_job);
+    m_job.reset();
+    OpenOutcome outcome;
+    outcome.missing = result.missing;
+    QString reason = result.missing ? kMissingFile : kCannotOpen;
+    if (result.decoder) {
+        if (job.network) {
+            outcome.opened = commitStream(job, std::move(result.decoder), reason);
+        } else {
+            outcome.opened = commitFile(job, std::move(result.decoder), reason);
+            if (outcome.opened) {
+                if (m_settings.Lyric != 1) {
+                    m_lyricLines.Clear();
+                    setLyricsShown(false);
+                } else if (result.lyrics) {
+                    m_lyricLines = std::move(*result.lyrics);
+                    m_lyricOffset = 0;
+                    setLyricsShown(true);
+                } else {
+                    setLyricsShown(false);
+                }
+                emit layoutRequested();
+            }
+        }
+    }
+    if (outcome.opened)
+        emit opened(job.address);
+    else
+        emit openFailed(job.address, reason);
+    if (job.then)
+        job.then(outcome);
+}
+
+audio::Handle Player::makeTempo(std::unique_ptr<audio::Decoder> decoder, audio::Handle& source)
+{
+    source = m_library.streamCreateDecoder(std::move(decoder), audio::kStreamDecode);
     if (!source)
-        return;
-    m_isStream = false;
-    if (!takeSource(source))
-        return;
+        return 0;
+    const audio::Handle tempo = m_library.tempoCreate(source, audio::kFxFreeSource);
+    if (!tempo) {
+        m_library.streamFree(source);
+        source = 0;
+    }
+    return tempo;
+}
+
+void Player::takeChannel(audio::Handle source, audio::Handle tempo)
+{
+    m_state.PreviousChannel = m_state.Channel;
+    m_state.Channel = tempo;
+    m_state.SourceChannel = source;
     if (m_hooks.setFx)
-        m_hooks.setFx(m_state.Channel);
+        m_hooks.setFx(tempo);
+}
 
-    setLyricsShown(LoadTrackLyrics(path, m_settings.Lyric, m_lyricLines, m_lyricOffset));
-    emit layoutRequested();
+bool Player::commitFile(const OpenJob& job, std::unique_ptr<audio::Decoder> decoder, QString& reason)
+{
+    audio::Handle source = 0;
+    const audio::Handle channel = makeTempo(std::move(decoder), source);
+    if (!channel) {
+        reason = kCannotOpen;
+        return false;
+    }
+    m_isStream = false;
+    takeChannel(source, channel);
 
-    const audio::Handle channel = m_state.Channel;
     const double length = LengthSeconds(m_library, channel);
     const QString info = FileInfoText(
-        FormatName(m_library, channel), ChannelText(m_library, channel),
-        SampleRate(m_library, channel),
+        FormatName(m_library, channel), ChannelText(m_library, channel), SampleRate(m_library, channel),
         BitRateText(m_library.streamGetFilePosition(channel, audio::FilePosition::End), length));
-    if (end != 0) {
-        m_statusSuffix = QStringLiteral(" / ") + FormatDuration(end - start) + QStringLiteral(" | ") + info;
-        setPositionRange(start, end);
-        m_library.channelSetPosition(channel, m_library.channelSeconds2Bytes(channel, start));
+    if (job.end != 0) {
+        m_statusSuffix = QStringLiteral(" / ") + FormatDuration(job.end - job.start) + QStringLiteral(" | ") + info;
+        setPositionRange(job.start, job.end);
+        m_library.channelSetPosition(channel, m_library.channelSeconds2Bytes(channel, job.start));
     } else {
         m_statusSuffix = QStringLiteral(" / ") + FormatDuration(length) + QStringLiteral(" | ") + info;
         setPositionRange(0, int(std::nearbyint(length)));
     }
     startAndCrossFade();
+    return true;
 }
 
-void Player::OpenUrlStream(const QString& address, PlaylistModel* list)
+bool Player::commitStream(const OpenJob& job, std::unique_ptr<audio::Decoder> decoder, QString& reason)
 {
-    const audio::Handle source = m_hooks.openUrl ? m_hooks.openUrl(m_library, address)
-                                                 : m_library.streamCreateUrl(address.toStdString());
-    if (!source)
-        return;
-    m_isStream = true;
-    if (!takeSource(source))
-        return;
-    const audio::Handle channel = m_state.Channel;
-    if (m_hooks.setFx)
-        m_hooks.setFx(channel);
-
+    audio::Handle source = 0;
+    const audio::Handle channel = makeTempo(std::move(decoder), source);
+    if (!channel) {
+        reason = kCannotOpen;
+        return false;
+    }
+    // What the status line shows comes from the stream's headers, or its WMA tags; a
+    // stream with neither is not started and the one before goes on playing.
     QByteArray headers = tagBlock(m_library, channel, audio::TagKind::IcyHeaders);
     if (headers.isEmpty())
         headers = tagBlock(m_library, channel, audio::TagKind::HttpHeaders);
+    QString suffix;
     if (!headers.isEmpty()) {
         const StreamHeaders parsed = ParseStreamHeaders(headers);
-        m_statusSuffix = QStringLiteral(" | ") + FormatName(m_library, channel) + QStringLiteral(" | ")
-                         + StreamInfoText(parsed, ChannelText(m_library, channel),
-                                          SampleRate(m_library, channel));
-        if (list && list->playing() >= 0) {
+        suffix = QStringLiteral(" | ") + FormatName(m_library, channel) + QStringLiteral(" | ")
+                 + StreamInfoText(parsed, ChannelText(m_library, channel), SampleRate(m_library, channel));
+        PlaylistModel* list = job.list;
+        if (list && list->playing() >= 0 && list->Songs().File(list->playing()) == job.address) {
             clsItem row = list->Songs().Item(list->playing());
             row.Title = parsed.stationName;
             row.Time = row.Tag ? 0 : row.Time;  // a stream has no duration to count twice
@@ -128,54 +264,66 @@ void Player::OpenUrlStream(const QString& address, PlaylistModel* list)
     } else {
         const QByteArray wma = tagBlock(m_library, channel, audio::TagKind::WmaTags);
         if (wma.isEmpty()) {
-            // Nothing to show for this stream: it is not started, and the one before it
-            // goes on playing as the current stream.
             m_library.streamFree(channel);
-            m_state.Channel = m_state.PreviousChannel;
-            m_state.PreviousChannel = 0;
-            m_state.SourceChannel = 0;
-            return;
+            reason = kNoStreamInfo;
+            return false;
         }
         const WmaTags tags = ParseWmaTags(wma);
-        m_statusSuffix = FormatName(m_library, channel) + QStringLiteral("|") + tags.encoderVersion
-                         + QStringLiteral("|")
-                         + WmaInfoText(tags, ChannelText(m_library, channel), SampleRate(m_library, channel));
+        suffix = FormatName(m_library, channel) + QStringLiteral("|") + tags.encoderVersion + QStringLiteral("|")
+                 + WmaInfoText(tags, ChannelText(m_library, channel), SampleRate(m_library, channel));
     }
+    m_isStream = true;
+    m_statusSuffix = suffix;
+    takeChannel(source, channel);
     startAndCrossFade();
-}
-
-bool Player::takeSource(audio::Handle source)
-{
-    m_state.SourceChannel = source;
-    m_state.PreviousChannel = m_state.Channel;
-    m_state.Channel = source;
-    m_state.Channel = m_library.tempoCreate(source, audio::kFxFreeSource);
-    if (m_state.Channel)
-        return true;
-    // The previous stream keeps playing and stays the one the transport acts on.
-    m_library.streamFree(source);
-    m_state.Channel = m_state.PreviousChannel;
-    m_state.PreviousChannel = 0;
-    m_state.SourceChannel = 0;
-    return false;
+    return true;
 }
 
 void Player::startAndCrossFade()
 {
+    cancelPause();
     const audio::Handle channel = m_state.Channel;
     m_library.channelSetAttribute(channel, audio::Attribute::Volume, 0.0f);
     m_library.channelPlay(channel, false);
     if (!m_muted)
         m_library.channelSlideAttribute(channel, audio::Attribute::Volume,
                                         float(m_settings.SavedVolume) / 100.0f, kCrossFadeMs);
-
-    // The handle is held here: an open that runs during the wait moves PreviousChannel on,
-    // and each open frees the stream it faded itself.
     const audio::Handle previous = m_state.PreviousChannel;
-    m_library.channelSlideAttribute(previous, audio::Attribute::Volume, 0.0f, kCrossFadeMs);
-    wait(kCrossFadeMs);
-    if (previous && previous != m_state.Channel)
-        m_library.streamFree(previous);
+    if (previous && previous != channel) {
+        m_library.channelSlideAttribute(previous, audio::Attribute::Volume, 0.0f, kCrossFadeMs);
+        retire(previous, kCrossFadeMs);
+    }
+}
+
+void Player::retire(audio::Handle handle, int ms)
+{
+    if (!handle)
+        return;
+    const Timeline::TaskId task = m_timeline->after(ms, [this, handle] { freeRetired(handle); });
+    m_retiring.push_back({handle, task});
+    while (m_retiring.size() > kMaxRetiring) {
+        const Retiring oldest = m_retiring.front();
+        m_retiring.pop_front();
+        m_timeline->cancel(oldest.task);
+        m_library.streamFree(oldest.handle);
+    }
+}
+
+void Player::freeRetired(audio::Handle handle)
+{
+    const auto at = std::find_if(m_retiring.begin(), m_retiring.end(),
+                                 [handle](const Retiring& fading) { return fading.handle == handle; });
+    if (at == m_retiring.end())
+        return;
+    m_retiring.erase(at);
+    m_library.streamFree(handle);
+}
+
+void Player::cancelPause()
+{
+    if (m_pauseTask)
+        m_timeline->cancel(m_pauseTask);
+    m_pauseTask = 0;
 }
 
 // --- transport ---
@@ -183,6 +331,8 @@ void Player::startAndCrossFade()
 void Player::PlayOrResume()
 {
     if (m_paused) {
+        // Also in the middle of the pause fade: the pause never lands.
+        cancelPause();
         m_paused = false;
         m_library.channelSlideAttribute(m_state.Channel, audio::Attribute::Volume,
                                         targetVolume(m_settings.SavedVolume), kVolumeSlideMs);
@@ -191,9 +341,9 @@ void Player::PlayOrResume()
         setPlayShown(false);
         return;
     }
-    if (m_modeTab == kPlaylistMode && m_playlist)
+    if (m_modeTab == ModeTab::Playlist && m_playlist)
         nPlaySoung(*m_playlist);
-    else if (m_modeTab == kFolderMode && m_folder)
+    else if (m_modeTab == ModeTab::Folder && m_folder)
         playFolderRow(m_folder->playing() >= 0 ? m_folder->playing() : m_folder->nextSelected(-1));
 }
 
@@ -204,13 +354,20 @@ void Player::PausePlayback()
     setPlayShown(true);
     setTimers(false);
     m_paused = true;
-    m_library.channelSlideAttribute(m_state.Channel, audio::Attribute::Volume, 0.0f, kStopFadeMs);
-    wait(kStopFadeMs);
-    m_library.channelPause(m_state.Channel);
+    const audio::Handle channel = m_state.Channel;
+    m_library.channelSlideAttribute(channel, audio::Attribute::Volume, 0.0f, kStopFadeMs);
+    cancelPause();
+    m_pauseTask = m_timeline->after(kStopFadeMs, [this, channel] {
+        m_pauseTask = 0;
+        if (m_paused && m_state.Channel == channel)
+            m_library.channelPause(channel);
+    });
 }
 
 void Player::StopPlayback(bool fade)
 {
+    cancelOpen();
+    cancelPause();
     setLyricsShown(false);
     m_paused = false;
 
@@ -227,13 +384,13 @@ void Player::StopPlayback(bool fade)
     if (m_library.channelIsActive(m_state.Channel) == audio::Activity::Stopped)
         return;
     const audio::Handle channel = m_state.Channel;
+    m_state.Channel = 0;
     if (fade) {
         m_library.channelSlideAttribute(channel, audio::Attribute::Volume, 0.0f, kStopFadeMs);
-        wait(kStopFadeMs);
+        retire(channel, kStopFadeMs);
+    } else {
+        m_library.streamFree(channel);
     }
-    m_library.streamFree(channel);
-    if (m_state.Channel == channel)
-        m_state.Channel = 0;
     if (m_settings.SetMSN == 1 && m_notice)
         m_notice->SendNowPlaying(QStringLiteral("0"), QStringLiteral("{0} - {1}"), QString());
 }
@@ -258,12 +415,10 @@ void Player::SetVolume(int volume)
     emit volumeChanged(volume);
 }
 
-void Player::SetMute(int button)
+void Player::SetMute(MuteButton button)
 {
-    if (button == 1 || button == 2) {
-        m_muted = button == 1;
-        emit mutedChanged(m_muted);
-    }
+    m_muted = button == MuteButton::Mute;
+    emit mutedChanged(m_muted);
     SetVolume(m_volumeSlider);
 }
 
@@ -284,19 +439,34 @@ void Player::nPlaySoung(PlaylistModel& list)
         return;
     m_paused = false;
 
-    const clsItem& song = list.Songs().Item(row);
-    const QString file = song.File;
-    if (IsStreamAddress(file)) {
-        OpenUrlStream(file, &list);
-    } else {
-        OpenFileTrack(file, song.Offset, song.Length);
-        m_currentTitle = list.Songs().Title(row);
-        emit trayTipChanged(QString::fromUtf8(kAppTitle) + QStringLiteral("\r\n") + m_currentTitle);
+    const clsItem song = list.Songs().Item(row);
+    const QPointer<PlaylistModel> listRef(&list);
+    if (IsStreamAddress(song.File)) {
+        startOpen(OpenJob{song.File, true, 0, 0, listRef, [this, file = song.File, row, listRef](const OpenOutcome&) {
+                              afterPlaylistOpen(file, row, listRef);
+                          }});
+        return;
     }
+    const QString title = list.Songs().Title(row);
+    startOpen(OpenJob{song.File, false, song.Offset, song.Length, nullptr,
+                      [this, file = song.File, row, listRef, title](const OpenOutcome&) {
+                          m_currentTitle = title;
+                          emit trayTipChanged(QString::fromUtf8(kAppTitle) + QStringLiteral("\r\n") + title);
+                          afterPlaylistOpen(file, row, listRef);
+                      }});
+}
+
+void Player::afterPlaylistOpen(const QString& file, int row, const QPointer<PlaylistModel>& list)
+{
+    // Also after a failed open while another stream plays: the transport stays on.
     if (!m_state.Channel)
         return;
     if (m_titles) {
-        m_titles->UpdateFileTitle(file, row, list.Songs());
+        // The row is used only while it still holds the song that was asked for.
+        if (list && row < list->ListCount() && list->Songs().File(row) == file)
+            m_titles->UpdateFileTitle(file, row, list->Songs());
+        else
+            m_titles->UpdateFileTitle(file);
         m_currentTitle = m_titles->CurrentTitle();
     }
     switchTransportOn();
@@ -343,46 +513,49 @@ void Player::playFolderRow(int row)
         return;
     m_paused = false;
     const QString file = m_folder->Songs().File(row);
-    if (QFileInfo(file).isFile()) {
-        OpenFileTrack(file, 0, 0);
-        setTimers(true);
-        setPositionEnabled(true);
-        setPlayShown(false);
-    } else {
-        StopPlayback(true);
-    }
-    if (!m_state.Channel)
-        return;
-    if (m_titles) {
-        m_titles->UpdateFileTitle(file);
-        m_currentTitle = m_titles->CurrentTitle();
-    } else {
-        m_currentTitle = QFileInfo(file).completeBaseName();
-    }
-    m_folder->setPlaying(row);
-    writeSetting(QStringLiteral("LastSong"), row);
-    emit lastSongChanged(row);
+    const QPointer<PlaylistModel> folder = m_folder;
+    startOpen(OpenJob{file, false, 0, 0, nullptr, [this, file, row, folder](const OpenOutcome& outcome) {
+                          if (outcome.missing) {
+                              StopPlayback(true);
+                          } else {
+                              setTimers(true);
+                              setPositionEnabled(true);
+                              setPlayShown(false);
+                          }
+                          if (!m_state.Channel)
+                              return;
+                          if (m_titles) {
+                              m_titles->UpdateFileTitle(file);
+                              m_currentTitle = m_titles->CurrentTitle();
+                          } else {
+                              m_currentTitle = QFileInfo(file).completeBaseName();
+                          }
+                          if (!folder || row >= folder->ListCount() || folder->Songs().File(row) != file)
+                              return;  // the folder list changed meanwhile
+                          folder->setPlaying(row);
+                          writeSetting(QStringLiteral("LastSong"), row);
+                          emit lastSongChanged(row);
+                      }});
 }
 
-void Player::runCommand(int command)
+void Player::runCommand(Command command)
 {
     switch (command) {
-    case 3: PlayOrResume(); return;
-    case 4: PausePlayback(); return;
-    case 5: StopPlayback(true); return;
-    case 6:
-    case 7:
-    case 8: break;
-    default: return;
+    case Command::Play: PlayOrResume(); return;
+    case Command::Pause: PausePlayback(); return;
+    case Command::Stop: StopPlayback(true); return;
+    case Command::Previous:
+    case Command::Next:
+    case Command::Random: break;
     }
-    if (m_modeTab == kPlaylistMode && m_playlist) {
-        if (command == 6)
+    if (m_modeTab == ModeTab::Playlist && m_playlist) {
+        if (command == Command::Previous)
             nPrevTrkSoung(*m_playlist, false);
         else
-            nNextTrkSoung(*m_playlist, command == 8);
-    } else if (m_modeTab == kFolderMode && m_folder) {
-        m_order.RandomStep = command == 8;
-        m_order.StepSelection(*m_folder, command == 6, m_settings.LoopIndex);
+            nNextTrkSoung(*m_playlist, command == Command::Random);
+    } else if (m_modeTab == ModeTab::Folder && m_folder) {
+        m_order.RandomStep = command == Command::Random;
+        m_order.StepSelection(*m_folder, command == Command::Previous, m_settings.LoopIndex);
         playFolderRow(m_folder->nextSelected(-1));
     }
 }
@@ -402,9 +575,10 @@ void Player::tick()
         emit clockTicked(position);
         setPosition(int(std::nearbyint(position)));
         // A track also ends when its stream ran out before the range's end (a CUE end
-        // past the end of the file).
+        // past the end of the file). While the next track opens, its end is not taken
+        // for the end of the one asked for.
         const bool ranOut = m_library.channelIsActive(m_state.Channel) == audio::Activity::Stopped;
-        if ((m_posValue == m_posMax || ranOut) && endOfTrack())
+        if (!m_job && (m_posValue == m_posMax || ranOut) && endOfTrack())
             return;
     }
     if (m_windowVisible) {
@@ -419,37 +593,26 @@ void Player::tick()
 bool Player::endOfTrack()
 {
     if (!m_playlist || m_playlist->ListCount() == 0) {
-        runCommand(5);
+        runCommand(Command::Stop);
         return true;
     }
     switch (m_settings.LoopIndex) {
-    case kLoopOff: runCommand(5); return true;
-    case kRepeatOne: runCommand(3); return true;
-    case kLoopUp: runCommand(6); return true;
-    case kLoopDown: runCommand(7); return true;
-    case kShuffle: runCommand(8); return true;
+    case kLoopOff: runCommand(Command::Stop); return true;
+    case kRepeatOne: runCommand(Command::Play); return true;
+    case kLoopUp: runCommand(Command::Previous); return true;
+    case kLoopDown: runCommand(Command::Next); return true;
+    case kShuffle: runCommand(Command::Random); return true;
     default: return false;
     }
 }
 
 // --- helpers ---
 
-void Player::wait(int ms)
-{
-    if (m_hooks.wait)
-        m_hooks.wait(ms);
-    else
-        WaitPumping(ms, -1);
-}
-
 void Player::setTimers(bool on)
 {
-    if (on == m_songTimer.isActive())
+    if (on == m_timeline->clockOn())
         return;
-    if (on)
-        m_songTimer.start();
-    else
-        m_songTimer.stop();
+    m_timeline->setClock(on, kClockMs, [this] { tick(); });
     emit timersEnabledChanged(on);
 }
 
@@ -499,8 +662,8 @@ void Player::setCaptionAndTip(const QString& caption, const QString& tip)
 
 void Player::writeSetting(const QString& key, int value)
 {
-    if (!m_settings.settingsFile.isEmpty())
-        WriteIni(QStringLiteral("Setting"), key, value, m_settings.settingsFile);
+    if (m_settings.store)
+        m_settings.store->setValue(QStringLiteral("Setting"), key, value);
 }
 
 }  // namespace sonelle::engine

@@ -1,59 +1,82 @@
 #pragma once
 
 #include "audio/library.h"
+#include "core/text_codec.h"
 #include "engine/play_order.h"
 #include "engine/player_state.h"
+#include "engine/timeline.h"
+#include "engine/track_opener.h"
 #include "playlist/cls_song_array.h"
+#include "playlist/playlist_model.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
-#include <QTimer>
 
+#include <atomic>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace sonelle {
 class DisplayTitles;
-class PlaylistModel;
+class SettingsStore;
 }
 
 namespace sonelle::engine {
 
 class NowPlayingNotice;
 
+// The transport commands, numbered as the toolbar numbers its buttons.
+enum class Command { Play = 3, Pause = 4, Stop = 5, Previous = 6, Next = 7, Random = 8 };
+// The two buttons of the mute bar.
+enum class MuteButton { Mute = 1, Unmute = 2 };
+// The mode tabs of the main window.
+enum class ModeTab { Playlist = 1, Folder = 2 };
+
 // The settings the player starts with; the composition root reads them from the settings
-// file. Volume and play-mode changes are written back to `settingsFile`, key by key.
+// store. Volume, play-mode and folder-row changes are written back to `store`.
 struct PlayerSettings {
     int SavedVolume = 15;  // 0..100
     int LoopIndex = 1;     // play mode 1..5
     int Lyric = 0;         // 1: load lyrics beside the files that play
     int SetMSN = 0;        // 1: send the now-playing notice
-    QString settingsFile;  // empty: nothing is written
+    QString codePage = QString::fromLatin1(kDefaultCodePage);  // of lyrics without a mark
+    SettingsStore* store = nullptr;  // null: nothing is written
 };
+
+// The settings of a store, as the player starts with them.
+PlayerSettings playerSettingsFrom(SettingsStore& store);
 
 // What the player calls outside itself. Every member may be left empty.
 struct PlayerHooks {
-    // Attaches the effects to a new tempo stream (the equalizer's SetFX).
+    // Owner thread: attaches the effects to a new tempo stream (the equalizer's SetFX).
     std::function<void(audio::Handle channel)> setFx;
-    // Opens an internet address as a decode stream; 0 when it cannot be opened within the
-    // network time-out. Empty: the audio library's streamCreateUrl.
-    std::function<audio::Handle(audio::Library&, const QString& address)> openUrl;
-    // The waits of the cross-fade, pause and stop; WaitPumping when empty. A test with a
-    // manual clock renders the audio of the wait instead.
-    std::function<void(int ms)> wait;
+    // Worker thread: opens an internet address as a decoder; null when it cannot be
+    // opened. Long waits watch `cancel`. Empty: the audio library's network decoder.
+    std::function<std::unique_ptr<audio::Decoder>(const QString& address, const std::atomic<bool>& cancel)> openUrl;
 };
 
 // The player core: opens tracks and streams, runs the transport and the playback clock
 // and decides the play order, on the active playlist or the folder list. It owns the
-// stream handles, the transport state and the song timer; the windows bind to its signals
-// and call its commands. UI thread only.
+// stream handles, the transport state and the song clock; the windows bind to its signals
+// and call its commands. Owner (window) thread only, and it never waits: files and
+// stations open on a worker (opening(), then opened() or openFailed()), and the fades of
+// pause, stop and track changes end on the timeline while commands go on being taken.
+//
+// Commands during a fade: play during the pause fade resumes (the pause never lands);
+// stop or a new track during a fade takes over at once, and the faded streams are freed
+// when their fades end; a newer open supersedes an older one still connecting, so only
+// the last of a burst of track changes plays.
 class Player : public QObject {
     Q_OBJECT
 
 public:
-    // The mode tabs of the main window.
-    enum ModeTab { kPlaylistMode = 1, kFolderMode = 2 };
-
-    Player(audio::Library& library, PlayerSettings settings, QObject* parent = nullptr);
+    // `timeline`: the time the fades run on; null gives real time (Qt timers). A manual
+    // timeline must outlive the player.
+    Player(audio::Library& library, PlayerSettings settings, Timeline* timeline = nullptr,
+           QObject* parent = nullptr);
     ~Player() override;
 
     void setHooks(PlayerHooks hooks) { m_hooks = std::move(hooks); }
@@ -61,20 +84,23 @@ public:
     void setDisplayTitles(DisplayTitles* titles) { m_titles = titles; }
     void setNowPlaying(NowPlayingNotice* notice) { m_notice = notice; }
 
-    // The lists the commands work on; either may be null.
+    // The lists the commands work on; either may be null. A list deleted while set is
+    // simply gone for the player.
     void setActivePlaylist(PlaylistModel* playlist) { m_playlist = playlist; }
     void setFolderList(PlaylistModel* folder) { m_folder = folder; }
-    void setModeTab(int tab) { m_modeTab = tab; }
-    int modeTab() const { return m_modeTab; }
+    void setModeTab(ModeTab tab) { m_modeTab = tab; }
+    ModeTab modeTab() const { return m_modeTab; }
     // Whether the main window shows (the clock draws only then).
     void setWindowVisible(bool visible) { m_windowVisible = visible; }
 
     // --- state ---
     const PlayerState& state() const { return m_state; }
-    audio::Library& library() const { return m_library; }
+    const audio::Library& library() const { return m_library; }
     bool Paused() const { return m_paused; }
     bool Muted() const { return m_muted; }
     bool IsStream() const { return m_isStream; }
+    // A file or station is being opened.
+    bool isOpening() const { return m_opener.busy(); }
     const QString& StatusSuffix() const { return m_statusSuffix; }
     const QString& CurrentTitle() const { return m_currentTitle; }
     int SavedVolume() const { return m_settings.SavedVolume; }
@@ -84,7 +110,7 @@ public:
     const clsSongArray& LyricLines() const { return m_lyricLines; }
     double LyricOffset() const { return m_lyricOffset; }
     PlayOrder& playOrder() { return m_order; }
-    bool clockRunning() const { return m_songTimer.isActive(); }
+    bool clockRunning() const { return m_timeline->clockOn(); }
     int positionMinimum() const { return m_posMin; }
     int positionMaximum() const { return m_posMax; }
     int positionValue() const { return m_posValue; }
@@ -94,9 +120,9 @@ public:
 
     // --- opening ---
     // A local file, a CD track or a CUE segment start..end (whole seconds; end 0 = the
-    // whole file). On success Channel holds the new stream, which fades in over 1 s while
-    // the previous one fades out and is freed; a missing or undecodable file changes
-    // nothing.
+    // whole file). Once opened, Channel holds the new stream, which fades in over 1 s
+    // while the previous one fades out and is freed; a missing or undecodable file
+    // changes nothing.
     void OpenFileTrack(const QString& path, int start, int end);
     // An internet stream; `list` is the playlist whose playing row gets the station name.
     void OpenUrlStream(const QString& address, PlaylistModel* list);
@@ -107,7 +133,7 @@ public:
     void StopPlayback(bool fade);
     void SeekTo(int seconds);
     void SetVolume(int volume);
-    void SetMute(int button);  // 1 "靜音", 2 "解除靜音"
+    void SetMute(MuteButton button);
     // The play-mode menu: keeps and writes LoopIndex.
     void setLoopIndex(int loopIndex);
 
@@ -119,10 +145,9 @@ public:
     // Plays a row of the folder list (nothing for a row it does not have); a file that
     // is gone stops playback.
     void playFolderRow(int row);
-    // The toolbar command numbers 3 play, 4 pause, 5 stop, 6 previous, 7 next, 8 random.
-    void runCommand(int command);
+    void runCommand(Command command);
 
-    // One tick of the song timer (every 1000 ms while playing).
+    // One tick of the song clock (every 1000 ms while playing).
     void tick();
 
 signals:
@@ -139,15 +164,57 @@ signals:
     void layoutRequested();
     // The clock of a local track, each tick, for the lyrics display.
     void clockTicked(double positionSeconds);
-    // The spectrum timer follows the song timer.
+    // The spectrum timer follows the song clock.
     void timersEnabledChanged(bool enabled);
     void volumeChanged(int volume);
     void mutedChanged(bool muted);
     // Folder mode: the row that plays, to be stored as LastSong.
     void lastSongChanged(int row);
+    // A file or station started opening (the window may show that it is busy) ...
+    void opening(const QString& address);
+    // ... and is playing now, ...
+    void opened(const QString& address);
+    // ... or could not be played (a short text saying why), or was cancelled.
+    void openFailed(const QString& address, const QString& reason);
 
 private:
-    void wait(int ms);
+    // How an open ended, for the steps of its caller.
+    struct OpenOutcome {
+        bool opened = false;
+        bool missing = false;  // the local file does not exist
+    };
+    struct OpenJob {
+        QString address;
+        bool network = false;
+        int start = 0;  // CUE segment, seconds
+        int end = 0;
+        QPointer<PlaylistModel> list;  // streams: the playlist whose row gets the station name
+        std::function<void(const OpenOutcome&)> then;  // the caller's steps
+    };
+    struct Retiring {
+        audio::Handle handle;
+        Timeline::TaskId task;
+    };
+
+    TrackOpener::Result openOnWorker(const QString& address, bool network, const std::atomic<bool>& cancel) const;
+    void startOpen(OpenJob job);
+    void cancelOpen();
+    void openFinished(TrackOpener::Result result);
+    // Commit a new stream: false (with `reason`) when it cannot play.
+    bool commitFile(const OpenJob& job, std::unique_ptr<audio::Decoder> decoder, QString& reason);
+    bool commitStream(const OpenJob& job, std::unique_ptr<audio::Decoder> decoder, QString& reason);
+    // A tempo stream on a new decoder; 0 when either cannot be made (nothing is left).
+    audio::Handle makeTempo(std::unique_ptr<audio::Decoder> decoder, audio::Handle& source);
+    // The new stream becomes Channel, the old one PreviousChannel.
+    void takeChannel(audio::Handle source, audio::Handle tempo);
+    // Starts Channel with a 1 s fade-in and fades the previous stream out over 1 s.
+    void startAndCrossFade();
+    // Frees `handle` once `ms` have passed (its fade has ended then).
+    void retire(audio::Handle handle, int ms);
+    void freeRetired(audio::Handle handle);
+    void cancelPause();
+
+    void afterPlaylistOpen(const QString& file, int row, const QPointer<PlaylistModel>& list);
     void setTimers(bool on);
     void setPlayShown(bool playShown);
     void setPositionRange(int minimum, int maximum);
@@ -156,11 +223,6 @@ private:
     void setStatus(const QString& text);
     void setLyricsShown(bool shown);
     void setCaptionAndTip(const QString& caption, const QString& tip);
-    // Makes `source` the playing source: the handle moves and the tempo stream. False
-    // when the tempo stream cannot be made (the previous stream goes on as Channel).
-    bool takeSource(audio::Handle source);
-    // Starts Channel with a 1 s fade-in and fades the previous stream out over 1 s.
-    void startAndCrossFade();
     void switchTransportOn();
     // A step of the play order, then the row it selected plays.
     void stepAndPlay(PlaylistModel& list, bool random, bool backwards);
@@ -172,16 +234,21 @@ private:
     audio::Library& m_library;
     PlayerSettings m_settings;
     PlayerHooks m_hooks;
+    std::unique_ptr<Timeline> m_ownTimeline;
+    Timeline* m_timeline;
     DisplayTitles* m_titles = nullptr;
     NowPlayingNotice* m_notice = nullptr;
-    PlaylistModel* m_playlist = nullptr;
-    PlaylistModel* m_folder = nullptr;
-    int m_modeTab = kPlaylistMode;
+    QPointer<PlaylistModel> m_playlist;
+    QPointer<PlaylistModel> m_folder;
+    ModeTab m_modeTab = ModeTab::Playlist;
     bool m_windowVisible = true;
 
     PlayerState m_state;
     PlayOrder m_order;
     bool m_paused = false;
+    Timeline::TaskId m_pauseTask = 0;  // the pause that lands when the pause fade ends
+    std::deque<Retiring> m_retiring;   // streams fading out, oldest first
+    std::optional<OpenJob> m_job;      // the open in progress
     bool m_muted = false;
     bool m_isStream = false;
     QString m_statusSuffix;
@@ -192,13 +259,14 @@ private:
     clsSongArray m_lyricLines;
     double m_lyricOffset = 0;
 
-    QTimer m_songTimer;
     int m_posMin = 0;
     int m_posMax = 0;
     int m_posValue = 0;
     bool m_posEnabled = false;
     bool m_playShown = true;
     QString m_status;
+
+    TrackOpener m_opener;  // last: its worker may report as soon as it exists
 };
 
 }  // namespace sonelle::engine

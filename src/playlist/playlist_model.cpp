@@ -19,8 +19,37 @@ int ordinalCompare(const QString& a, const QString& b)
 
 }  // namespace
 
+class PlaylistModel::Batch {
+public:
+    explicit Batch(PlaylistModel& model) : m_model(model)
+    {
+        if (m_model.m_batchDepth++ == 0) {
+            m_model.m_playingBefore = m_model.m_playing;
+            m_model.m_dirty = 0;
+        }
+    }
+    ~Batch()
+    {
+        if (--m_model.m_batchDepth != 0)
+            return;
+        const unsigned dirty = std::exchange(m_model.m_dirty, 0);
+        if (dirty & kRows)
+            emit m_model.rowsChanged();
+        if (dirty & kSelection)
+            emit m_model.selectionChanged();
+        if (m_model.m_playing != m_model.m_playingBefore)
+            emit m_model.playingChanged(m_model.m_playing);
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+private:
+    PlaylistModel& m_model;
+};
+
 void PlaylistModel::setPlaying(int row)
 {
+    const Batch batch(*this);
     m_playing = row >= 0 && row < ListCount() ? row : -1;
 }
 
@@ -36,6 +65,8 @@ void PlaylistModel::AddFile(const QString& sFile, const QString& sTitle, const Q
 
 void PlaylistModel::AddFile(clsItem song, int sIndex)
 {
+    const Batch batch(*this);
+    markDirty(kRows);
     m_totalSeconds += song.Time;
     if (sIndex >= 0 && sIndex < ListCount()) {
         m_songs.AddItem(std::move(song), sIndex);
@@ -52,6 +83,7 @@ void PlaylistModel::AddFile(clsItem song, int sIndex)
 
 int PlaylistModel::appendSongs(std::vector<clsItem> songs)
 {
+    const Batch batch(*this);
     reserve(ListCount() + int(songs.size()));
     for (clsItem& song : songs)
         AddFile(std::move(song));
@@ -69,6 +101,7 @@ void PlaylistModel::SetFile()
     for (int row = nextSelected(-1); row >= 0; row = nextSelected(row)) {
         m_songs.setTag(row, 0);
         m_totalSeconds -= m_songs.Time(row);
+        emit songChanged(row);
     }
 }
 
@@ -86,10 +119,13 @@ void PlaylistModel::setSongTags(int row, const clsItem& tags)
     song.Tag = 1;
     m_songs.setItem(row, song);
     m_totalSeconds += tags.Time;
+    emit songChanged(row);
 }
 
 void PlaylistModel::ClearFile()
 {
+    const Batch batch(*this);
+    markDirty(kRows | kSelection);
     m_songs.Clear();
     std::vector<char>().swap(m_selected);
     m_selCount = 0;
@@ -113,8 +149,10 @@ bool PlaylistModel::Selected(int row) const
 
 void PlaylistModel::setSelected(int row, bool selected)
 {
+    const Batch batch(*this);
     if (row < 0 || row >= ListCount() || bool(m_selected[size_t(row)]) == selected)
         return;
+    markDirty(kSelection);
     m_selected[size_t(row)] = selected;
     m_selCount += selected ? 1 : -1;
 }
@@ -141,12 +179,18 @@ std::vector<int> PlaylistModel::selectedRows() const
 
 void PlaylistModel::SetSelectList(bool selected)
 {
+    const Batch batch(*this);
+    if (m_selCount != (selected ? ListCount() : 0))
+        markDirty(kSelection);
     std::fill(m_selected.begin(), m_selected.end(), char(selected));
     m_selCount = selected ? ListCount() : 0;
 }
 
 void PlaylistModel::selectOnly(int row)
 {
+    const Batch batch(*this);
+    if (m_selCount == 1 && Selected(row) && m_focused == row)
+        return;  // already so: nothing to announce
     SetSelectList(false);
     setSelected(row, true);
     setFocusedRow(row);
@@ -154,7 +198,11 @@ void PlaylistModel::selectOnly(int row)
 
 void PlaylistModel::setFocusedRow(int row)
 {
-    m_focused = row >= 0 && row < ListCount() ? row : -1;
+    const Batch batch(*this);
+    const int focused = row >= 0 && row < ListCount() ? row : -1;
+    if (focused != m_focused)
+        markDirty(kSelection);
+    m_focused = focused;
 }
 
 bool PlaylistModel::nFind(const QString& text)
@@ -207,6 +255,7 @@ void PlaylistModel::rebuildFrom(const clsArray& items)
 
 bool PlaylistModel::deleteSelected()
 {
+    const Batch batch(*this);
     if (m_selCount == 0 || !fitsKeyedCollection())
         return false;
     clsArray items;
@@ -224,6 +273,7 @@ bool PlaylistModel::deleteSelected()
 
 bool PlaylistModel::sortByColumn(int column)
 {
+    const Batch batch(*this);
     if (column < kTitleColumn || column > kTimeColumn || ListCount() < 2 || !fitsKeyedCollection())
         return false;
     SortItems = clsArray();
@@ -246,6 +296,7 @@ bool PlaylistModel::sortByColumn(int column)
 
 bool PlaylistModel::dropSelectionOn(int target)
 {
+    const Batch batch(*this);
     if (m_selCount == 0 || target < 0 || target >= ListCount() || Selected(target) || !fitsKeyedCollection())
         return false;
     clsArray items;

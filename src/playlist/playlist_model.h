@@ -4,6 +4,7 @@
 #include "playlist/cls_item.h"
 #include "playlist/cls_song_array.h"
 
+#include <QObject>
 #include <QString>
 
 #include <vector>
@@ -15,12 +16,20 @@ namespace sonelle {
 // focused row. The playlist view is a thin Qt model over it; every row of the view is the
 // song at the same position of Songs(). Used on the UI thread only.
 //
+// Every change is announced once it is complete (an operation that rebuilds the list
+// announces it once, not per row), so that views follow what the player and the other
+// windows change.
+//
 // The reordering operations (deletion, column sort, dragging) take the songs apart into a
 // clsArray and rebuild the list from it, so the marked song keeps its mark at its new
 // position. A clsArray holds at most 65,536 songs: on a longer list these operations
 // change nothing rather than rebuild a list that would lose its later songs.
-class PlaylistModel {
+class PlaylistModel : public QObject {
+    Q_OBJECT
+
 public:
+    explicit PlaylistModel(QObject* parent = nullptr) : QObject(parent) {}
+
     // The sort columns of the view: 1 Title, 2 Artist, 3 Album, 4 File (the time column
     // sorts by path). Column 0 is the hidden number column and sorts nothing.
     enum SortColumn { kTitleColumn = 1, kArtistColumn = 2, kAlbumColumn = 3, kTimeColumn = 4 };
@@ -111,7 +120,23 @@ public:
     void QuickSort3(int first, int last);
     void QuickSort4(int first, int last);
 
+signals:
+    // Rows were added, removed or reordered, or the list was emptied.
+    void rowsChanged();
+    // The fields of one song changed (its tags were read, or it is to be read again).
+    void songChanged(int row);
+    // The marked (playing) row moved; -1 for none.
+    void playingChanged(int row);
+    // The selection or the focused row changed.
+    void selectionChanged();
+
 private:
+    // Collects what an operation changes and announces it when the outermost operation
+    // ends.
+    class Batch;
+    enum Dirty : unsigned { kRows = 1, kSelection = 2 };
+    void markDirty(unsigned what) { m_dirty |= what; }
+
     // Whether the keyed operations can take this list apart without losing songs.
     bool fitsKeyedCollection() const { return ListCount() <= clsArray::kMaxCount; }
     // Every song into a fresh clsArray in list order, so keys equal the old positions.
@@ -129,6 +154,9 @@ private:
     QString m_title;
     int m_id = 0;
     clsArray SortItems;  // the songs during a column sort
+    int m_batchDepth = 0;
+    int m_playingBefore = -1;  // at the start of the outermost operation
+    unsigned m_dirty = 0;
 };
 
 }  // namespace sonelle

@@ -1,8 +1,8 @@
 // sonelle-tool play: plays files and stream addresses as a playlist through the player
 // core, with its clock, its play modes and its cross-fades.
 
-#include "engine/play_session.h"
 #include "tool/commands.h"
+#include "tool/play_session.h"
 
 #include <cstdio>
 
@@ -11,10 +11,10 @@ namespace {
 
 int runPlay(const QStringList& args)
 {
-    engine::PlaySessionOptions options;
-    if (const auto error = engine::parsePlaySession(args, options))
+    PlaySessionOptions options;
+    if (const auto error = parsePlaySession(args, options))
         return fail(*error, kUsageError);
-    if (engine::runPlaySession(options, stdout) != 0)
+    if (runPlaySession(options, stdout) != 0)
         return fail(QStringLiteral("nothing could be played"));
     return 0;
 }

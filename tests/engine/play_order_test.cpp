@@ -12,12 +12,10 @@ using namespace sonelle::engine;
 
 namespace {
 
-PlaylistModel listOf(int rows)
+void fillRows(PlaylistModel& list, int rows)
 {
-    PlaylistModel list;
     for (int i = 0; i < rows; ++i)
         list.AddFile(QStringLiteral("/m/%1.mp3").arg(i), QStringLiteral("t%1").arg(i), {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0);
-    return list;
 }
 
 struct StepCase {
@@ -32,7 +30,8 @@ class SequentialSteps : public ::testing::TestWithParam<StepCase> {};
 TEST_P(SequentialSteps, WrapAndMark)
 {
     const StepCase c = GetParam();
-    PlaylistModel list = listOf(c.rows);
+    PlaylistModel list;
+    fillRows(list, c.rows);
     list.setPlaying(c.playing);
     list.selectOnly(c.rows - 1 == c.expected ? 0 : c.rows - 1);  // an old selection goes
     PlayOrder order;
@@ -78,7 +77,8 @@ TEST(PlayOrder, ShuffleOrderIsAPermutation)
 
 TEST(PlayOrder, RandomPicksReachEveryRowAndLeaveTheMark)
 {
-    PlaylistModel list = listOf(6);
+    PlaylistModel list;
+    fillRows(list, 6);
     list.setPlaying(2);
     PlayOrder order;
     std::set<int> seen;
@@ -96,7 +96,8 @@ TEST(PlayOrder, RandomPicksReachEveryRowAndLeaveTheMark)
 
 TEST(PlayOrder, AfterARandomStepTheNextIsSequentialAgain)
 {
-    PlaylistModel list = listOf(6);
+    PlaylistModel list;
+    fillRows(list, 6);
     list.setPlaying(1);
     PlayOrder order;
     order.RandomStep = true;

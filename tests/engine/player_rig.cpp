@@ -1,6 +1,12 @@
 #include "player_rig.h"
 
+#include "engine/manual_render.h"
 #include "support/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <QFileInfo>
 
@@ -31,10 +37,7 @@ PlayerRig::PlayerRig(engine::PlayerSettings settings)
     options.manualClock = true;
     options.useEnvironment = false;
     library = std::make_unique<audio::Library>(options);
-    player = std::make_unique<engine::Player>(*library, std::move(settings));
-    engine::PlayerHooks hooks;
-    hooks.wait = [this](int ms) { render(ms); };
-    player->setHooks(std::move(hooks));
+    player = std::make_unique<engine::Player>(*library, std::move(settings), &timeline);
     player->setActivePlaylist(&playlist);
 }
 
@@ -46,15 +49,7 @@ PlayerRig::~PlayerRig()
 
 void PlayerRig::render(int ms)
 {
-    const long count = long(ms) * audio::kOutputRate / 1000;
-    if (!record) {
-        std::vector<float> scratch(std::size_t(count) * 2);
-        library->renderOutput(scratch.data(), count);
-        return;
-    }
-    const std::size_t at = heard.size();
-    heard.resize(at + std::size_t(count) * 2);
-    library->renderOutput(heard.data() + at, count);
+    engine::renderManual(*library, timeline, ms, record ? &heard : nullptr);
 }
 
 void PlayerRig::clock(int seconds)
@@ -62,7 +57,26 @@ void PlayerRig::clock(int seconds)
     for (int i = 0; i < seconds; ++i) {
         render(1000);
         player->tick();
+        settle();
     }
+}
+
+void PlayerRig::settle()
+{
+    if (!player->isOpening())
+        return;
+    QEventLoop loop;
+    QObject::connect(player.get(), &engine::Player::opened, &loop, &QEventLoop::quit);
+    QObject::connect(player.get(), &engine::Player::openFailed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(player->isOpening()) << "an open did not end";
+}
+
+void PlayerRig::command(engine::Command command)
+{
+    player->runCommand(command);
+    settle();
 }
 
 void PlayerRig::addRow(const QString& file, int offset, int length)
@@ -80,6 +94,7 @@ void PlayerRig::playRow(int row)
 {
     playlist.setPlaying(row);
     player->nPlaySoung(playlist);
+    settle();
 }
 
 std::vector<float> PlayerRig::left(long from, long count) const

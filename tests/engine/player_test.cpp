@@ -3,6 +3,7 @@
 #include "audio/decoder.h"
 #include "core/app_title.h"
 #include "core/ini_file.h"
+#include "core/settings_store.h"
 #include "engine/player.h"
 #include "engine/now_playing.h"
 #include "engine/stream_queries.h"
@@ -11,12 +12,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 using namespace sonelle;
 using namespace sonelle::engine;
@@ -70,6 +77,7 @@ TEST_F(PlayerTest, Mp3StatusSuffixFromItsSizeAndLength)
     PlayerRig rig(settings());
     rig.addRow(mp3);
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     ASSERT_NE(rig.player->state().Channel, 0u);
     EXPECT_EQ(rig.player->StatusSuffix(), QStringLiteral(" / 4:00 | MP3 | 立體聲 | 44100 Hz | 133 kbps"));
     EXPECT_EQ(rig.player->positionMinimum(), 0);
@@ -88,6 +96,7 @@ TEST_F(PlayerTest, CueSegmentSeeksCountsFromItsStartAndEndsAtItsEnd)
     PlayerRig rig(settings(kLoopOff));
     rig.addRow(mp3, 125, 300);
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     const audio::Handle channel = rig.player->state().Channel;
     ASSERT_NE(channel, 0u);
     EXPECT_TRUE(rig.player->StatusSuffix().startsWith(QStringLiteral(" / 2:55 | MP3 | 單音 | 8000 Hz | ")))
@@ -125,6 +134,7 @@ TEST_P(PlayModes, EndOfTrack)
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
         rig.addRow(file(QString::fromLatin1(name)));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     const audio::Handle first = rig.player->state().Channel;
     ASSERT_NE(first, 0u);
     rig.clock(1);
@@ -138,7 +148,8 @@ TEST_P(PlayModes, EndOfTrack)
     }
     EXPECT_NE(rig.player->state().Channel, first);
     EXPECT_EQ(rig.player->state().PreviousChannel, first);
-    EXPECT_EQ(rig.library->channelIsActive(first), audio::Activity::Stopped);  // freed
+    rig.render(1000);  // the cross-fade
+    EXPECT_EQ(rig.library->channelGetLength(first), -1);  // freed
     EXPECT_EQ(rig.library->channelIsActive(rig.player->state().Channel), audio::Activity::Playing);
     EXPECT_TRUE(rig.player->clockRunning());
     if (c.expectedRow >= 0)
@@ -159,12 +170,12 @@ TEST_F(PlayerTest, EmptyActivePlaylistStopsAtTheEndWhateverTheMode)
     folder.AddFile(clsItem{file("a.wav"), "a", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
     folder.AddFile(clsItem{file("b.wav"), "b", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
     rig.player->setFolderList(&folder);
-    rig.player->setModeTab(Player::kFolderMode);
+    rig.player->setModeTab(ModeTab::Folder);
     folder.setPlaying(0);
-    rig.player->runCommand(3);
+    rig.command(Command::Play);
     ASSERT_NE(rig.player->state().Channel, 0u);
     EXPECT_EQ(rig.player->CurrentTitle(), QStringLiteral("a"));
-    rig.clock(2);
+    rig.clock(3);
     EXPECT_EQ(rig.player->statusText(), QStringLiteral("已停止 ..."));
 }
 
@@ -177,14 +188,14 @@ TEST_F(PlayerTest, FolderModeStepsAndStopsOnAMissingFile)
     folder.AddFile(clsItem{file("b.wav"), "b", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
     folder.AddFile(clsItem{file("gone.wav"), "gone", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
     rig.player->setFolderList(&folder);
-    rig.player->setModeTab(Player::kFolderMode);
+    rig.player->setModeTab(ModeTab::Folder);
     QSignalSpy lastSong(rig.player.get(), &Player::lastSongChanged);
     folder.setPlaying(0);
-    rig.player->runCommand(7);
+    rig.command(Command::Next);
     EXPECT_EQ(folder.playing(), 1);
     EXPECT_EQ(lastSong.takeLast().at(0).toInt(), 1);
     ASSERT_NE(rig.player->state().Channel, 0u);
-    rig.clock(2);  // end of b: next is the missing file, which stops playback
+    rig.clock(3);  // end of b: next is the missing file, which stops playback
     EXPECT_EQ(rig.player->statusText(), QStringLiteral("已停止 ..."));
     EXPECT_EQ(rig.player->state().Channel, 0u);
 }
@@ -195,9 +206,9 @@ TEST_F(PlayerTest, CrossFadeBetweenTracksInTheRecording)
     rig.addRow(file("a.wav"));
     rig.addRow(file("b.wav"));
     rig.playRow(0);
-    // a ends at the tick of 3 s, b (opened at 3 s, after its 1 s fade-in wait) at the tick
-    // of 6 s, then a plays again.
-    rig.clock(5);
+    rig.render(1000);  // the fade-in
+    // a ends at the tick of 3 s, b (opened at 3 s) at the tick of 6 s, then a plays again.
+    rig.clock(7);
     ASSERT_GE(rig.frames(), at(8));
 
     const auto level = [&](double from, double to, double frequency) {
@@ -248,11 +259,13 @@ TEST_F(PlayerTest, PauseAndResumeRampWithoutLosingAudio)
     PlayerRig rig(settings());
     rig.addRow(file("long.wav"));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     rig.clock(1);
     const audio::Handle channel = rig.player->state().Channel;
     EXPECT_NEAR(PositionSeconds(*rig.library, channel), 2.0, 0.01);
 
-    rig.player->PausePlayback();  // renders its 500 ms ramp
+    rig.player->PausePlayback();
+    rig.render(500);  // the ramp
     EXPECT_TRUE(rig.player->Paused());
     EXPECT_TRUE(rig.player->playShown());
     EXPECT_FALSE(rig.player->clockRunning());
@@ -285,6 +298,7 @@ TEST_F(PlayerTest, StopWithFadeRampsDownAndResetsTheDisplay)
     PlayerRig rig(settings());
     rig.addRow(file("long.wav"));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     rig.clock(1);
     QSignalSpy caption(rig.player.get(), &Player::captionChanged);
     QSignalSpy lyrics(rig.player.get(), &Player::lyricsShownChanged);
@@ -311,11 +325,11 @@ TEST_F(PlayerTest, MissingOrUndecodableFileLeavesThePreviousStreamPlaying)
     rig.addRow(file("missing.wav"));
     rig.addRow(file("bad.mp3"));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     const audio::Handle channel = rig.player->state().Channel;
     const QString suffix = rig.player->StatusSuffix();
     for (int row : {1, 2}) {
-        rig.playlist.setPlaying(row);
-        rig.player->nPlaySoung(rig.playlist);
+        rig.playRow(row);
         EXPECT_EQ(rig.player->state().Channel, channel) << row;
         EXPECT_EQ(rig.player->StatusSuffix(), suffix) << row;
         EXPECT_TRUE(rig.player->clockRunning()) << row;
@@ -328,36 +342,71 @@ TEST_F(PlayerTest, MissingOrUndecodableFileLeavesThePreviousStreamPlaying)
 TEST_F(PlayerTest, VolumeStepsAreStoredAndMuteHoldsTheSoundAtZero)
 {
     QTemporaryDir dir;
+    const QString settingsFile = dir.filePath(QStringLiteral("Setting.ini"));
+    SettingsStore store(settingsFile);
     PlayerSettings s = settings();
-    s.settingsFile = dir.filePath(QStringLiteral("Setting.ini"));
+    s.store = &store;
     PlayerRig rig(s);
+    const auto stored = [&](const char* key) { return store.number(QStringLiteral("Setting"), QLatin1String(key)); };
     const struct { int volume, step, stored; } cases[] = {
         {0, 1, 0}, {1, 2, 1}, {10, 2, 10}, {11, 3, 11}, {50, 6, 50}, {91, 11, 91}, {100, 11, 100}, {150, 11, 100}, {-4, 1, 0}};
     for (const auto& c : cases) {
         rig.player->SetVolume(c.volume);
         EXPECT_EQ(rig.player->VolumeStep(), c.step) << c.volume;
         EXPECT_EQ(rig.player->SavedVolume(), c.stored) << c.volume;
-        EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("SavedVolume"), s.settingsFile), c.stored);
+        EXPECT_EQ(stored("SavedVolume"), c.stored);
     }
     rig.player->setLoopIndex(3);
-    EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("LoopIndex"), s.settingsFile), 3);
+    EXPECT_EQ(stored("LoopIndex"), 3);
 
     rig.player->SetVolume(100);
     rig.addRow(file("long.wav"));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     const audio::Handle channel = rig.player->state().Channel;
     const auto volume = [&] { return *rig.library->channelGetAttribute(channel, audio::Attribute::Volume); };
     EXPECT_FLOAT_EQ(volume(), 1.0f);
-    rig.player->SetMute(1);
+    rig.player->SetMute(MuteButton::Mute);
     rig.player->SetVolume(60);
     rig.render(900);
     EXPECT_FLOAT_EQ(volume(), 0.0f);
-    EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("SavedVolume"), s.settingsFile), 60);
-    rig.player->SetMute(2);
+    EXPECT_EQ(stored("SavedVolume"), 60);
+    rig.player->SetMute(MuteButton::Unmute);
     rig.render(400);
     EXPECT_NEAR(volume(), 0.3f, 0.02f);
     rig.render(500);
     EXPECT_FLOAT_EQ(volume(), 0.6f);
+
+    // None of that has been written yet: the store writes a second after the first change.
+    EXPECT_EQ(store.writeCount(), 0);
+    store.flush();
+    EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("SavedVolume"), settingsFile), 60);
+}
+
+TEST_F(PlayerTest, DraggingTheVolumeWritesTheSettingsFileAFewTimes)
+{
+    QTemporaryDir dir;
+    const QString settingsFile = dir.filePath(QStringLiteral("Setting.ini"));
+    {
+        SettingsStore store(settingsFile);
+        PlayerSettings s = settings();
+        s.store = &store;
+        PlayerRig rig(s);
+        // A drag through 100 steps over about two seconds of the window's event loop.
+        QEventLoop loop;
+        int step = 0;
+        QTimer drag;
+        QObject::connect(&drag, &QTimer::timeout, [&] {
+            rig.player->SetVolume(++step);
+            if (step == 100)
+                loop.quit();
+        });
+        drag.start(20);
+        loop.exec();
+        EXPECT_LE(store.writeCount(), 5);
+        EXPECT_EQ(store.number(QStringLiteral("Setting"), QStringLiteral("SavedVolume")), 100);
+    }  // quitting flushes
+    EXPECT_EQ(ReadIniNumber(QStringLiteral("Setting"), QStringLiteral("SavedVolume"), settingsFile), 100);
 }
 
 // A live source with the header block of an internet radio: a sine without an end.
@@ -391,10 +440,9 @@ TEST_F(PlayerTest, StreamRowsOpenThroughTheAddressOpener)
     std::map<audio::TagKind, std::string> tags;
     QStringList opened;
     PlayerHooks hooks;
-    hooks.wait = [&](int ms) { rig.render(ms); };
-    hooks.openUrl = [&](audio::Library& library, const QString& address) -> audio::Handle {
+    hooks.openUrl = [&](const QString& address, const std::atomic<bool>&) -> std::unique_ptr<audio::Decoder> {
         opened << address;
-        return library.streamCreateDecoder(std::make_unique<RadioSource>(tags));
+        return std::make_unique<RadioSource>(tags);
     };
     rig.player->setHooks(hooks);
     rig.addRow(QStringLiteral("HTTPS://radio.example/live"));
@@ -403,6 +451,7 @@ TEST_F(PlayerTest, StreamRowsOpenThroughTheAddressOpener)
     const std::string icy("icy-name: Radio Uno\0icy-br: 128\0content-type: audio/mpeg\0\0", 58);
     tags[audio::TagKind::IcyHeaders] = icy;
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     ASSERT_EQ(opened, QStringList{QStringLiteral("HTTPS://radio.example/live")});
     const audio::Handle stream = rig.player->state().Channel;
     ASSERT_NE(stream, 0u);
@@ -415,14 +464,16 @@ TEST_F(PlayerTest, StreamRowsOpenThroughTheAddressOpener)
 
     // A stream with neither a header block nor WMA tags is not started.
     tags.clear();
-    rig.player->nPlaySoung(rig.playlist);
+    rig.playRow(0);
+    rig.render(1000);  // the fade-in
     EXPECT_EQ(rig.player->state().Channel, stream);
     rig.render(200);
     EXPECT_EQ(rig.library->channelIsActive(stream), audio::Activity::Playing);
 
     // WMA tags.
     tags[audio::TagKind::WmaTags] = std::string("Bitrate=64000\0WMFSDKVersion=9.0\0\0", 33);
-    rig.player->nPlaySoung(rig.playlist);
+    rig.playRow(0);
+    rig.render(1000);  // the fade-in
     EXPECT_NE(rig.player->state().Channel, stream);
     EXPECT_EQ(rig.player->StatusSuffix(), QStringLiteral("MP3|9.0|立體聲 44100Hz 64 kbps"));
 }
@@ -453,14 +504,16 @@ TEST_F(PlayerTest, ManyTrackChangesLeaveNothingBehind)
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
         rig.addRow(file(QString::fromLatin1(name)));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     for (int i = 0; i < 50; ++i)
-        rig.player->runCommand(8);
+        rig.command(Command::Random);
     const int threads = threadCount();
     const long rss = residentKb();
     for (int i = 0; i < 1000; ++i)
-        rig.player->runCommand(8);
+        rig.command(Command::Random);
     EXPECT_EQ(threadCount(), threads);
     EXPECT_LT(residentKb() - rss, 5 * 1024);
+    rig.render(1100);  // the last cross-fade ends
     // Only the playing stream is left: every handle before it is freed.
     const audio::Handle last = rig.player->state().Channel;
     int alive = 0;
@@ -498,7 +551,6 @@ TEST_F(PlayerTest, HooksTitlesLyricsAndNotices)
     PlayerRig rig(s);
     std::vector<audio::Handle> effects;
     PlayerHooks hooks;
-    hooks.wait = [&](int ms) { rig.render(ms); };
     hooks.setFx = [&](audio::Handle channel) { effects.push_back(channel); };
     rig.player->setHooks(hooks);
     DisplayTitles titles;
@@ -510,6 +562,7 @@ TEST_F(PlayerTest, HooksTitlesLyricsAndNotices)
 
     rig.playlist.AddFile(song, QStringLiteral("Title"), QStringLiteral("Artist"), {}, {}, {}, 8, 1, 0, 0, 0, 0, 0);
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     ASSERT_EQ(effects, std::vector<audio::Handle>{rig.player->state().Channel});
     EXPECT_TRUE(rig.player->LyricsShown());
     EXPECT_TRUE(lyrics.takeLast().at(0).toBool());
@@ -533,42 +586,36 @@ TEST_F(PlayerTest, StreamTitleIsRefreshedEveryTick)
         {audio::TagKind::IcyHeaders, std::string("icy-br: 96\0\0", 12)},
         {audio::TagKind::StreamTitle, std::string("StreamTitle='Band - Tune';")}};
     PlayerHooks hooks;
-    hooks.wait = [&](int ms) { rig.render(ms); };
-    hooks.openUrl = [&](audio::Library& library, const QString&) {
-        return library.streamCreateDecoder(std::make_unique<RadioSource>(tags));
+    hooks.openUrl = [&](const QString&, const std::atomic<bool>&) -> std::unique_ptr<audio::Decoder> {
+        return std::make_unique<RadioSource>(tags);
     };
     rig.player->setHooks(hooks);
     DisplayTitles titles;
     rig.player->setDisplayTitles(&titles);
     rig.addRow(QStringLiteral("http://radio.example/live"));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     ASSERT_TRUE(rig.player->IsStream());
     rig.clock(1);
     EXPECT_EQ(rig.player->CurrentTitle(), QStringLiteral("Band - Tune"));
 }
 
-TEST_F(PlayerTest, AnOpenDuringTheCrossFadeWaitFreesEveryFadedStream)
+TEST_F(PlayerTest, AnOpenDuringTheCrossFadeFreesEveryFadedStream)
 {
     PlayerRig rig(settings(kLoopDown));
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
         rig.addRow(file(QString::fromLatin1(name)));
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     const audio::Handle first = rig.player->state().Channel;
+    rig.render(1000);
     // A command arrives in the middle of the next cross-fade: b is replaced by c while b
     // is still fading in and a fading out.
-    bool nested = false;
-    PlayerHooks hooks;
-    hooks.wait = [&](int ms) {
-        rig.render(ms / 2);
-        if (!nested) {
-            nested = true;
-            rig.player->runCommand(7);
-        }
-        rig.render(ms - ms / 2);
-    };
-    rig.player->setHooks(hooks);
-    rig.player->runCommand(7);
+    rig.command(Command::Next);
+    rig.render(500);
+    rig.command(Command::Next);
     EXPECT_EQ(rig.playlist.playing(), 2);
+    rig.render(1000);
     const audio::Handle last = rig.player->state().Channel;
     EXPECT_EQ(rig.library->channelIsActive(last), audio::Activity::Playing);
     int alive = 0;
@@ -589,12 +636,191 @@ TEST_F(PlayerTest, HiddenWindowDrawsNothingButTheClockStillEndsTracks)
     rig.player->setWindowVisible(false);
     QSignalSpy status(rig.player.get(), &Player::statusChanged);
     rig.playRow(0);
+    rig.render(1000);  // the fade-in
     rig.clock(2);
     EXPECT_EQ(rig.playlist.playing(), 1);
     EXPECT_EQ(status.size(), 0);
     rig.player->setWindowVisible(true);
     rig.clock(1);
-    EXPECT_EQ(rig.player->statusText(), QStringLiteral("0:02") + rig.player->StatusSuffix());
+    EXPECT_EQ(rig.player->statusText(), QStringLiteral("0:01") + rig.player->StatusSuffix());
+}
+
+}  // namespace
+
+namespace {
+
+// Handles below `last` that still exist (a stream or a source).
+int aliveBelow(const PlayerRig& rig, audio::Handle last)
+{
+    int alive = 0;
+    for (audio::Handle h = 1; h < last; ++h)
+        alive += rig.library->channelGetLength(h) >= 0;
+    return alive;
+}
+
+TEST_F(PlayerTest, CommandsDuringFadesAreTakenInADefinedWay)
+{
+    PlayerRig rig(settings(kLoopDown));
+    for (const char* name : {"long.wav", "a.wav", "b.wav"})
+        rig.addRow(file(QString::fromLatin1(name)));
+    rig.playRow(0);
+    rig.render(1000);
+    const audio::Handle channel = rig.player->state().Channel;
+
+    // Play in the middle of the pause fade: the pause never lands and the sound comes back.
+    rig.player->PausePlayback();
+    rig.render(250);
+    rig.player->PlayOrResume();
+    EXPECT_FALSE(rig.player->Paused());
+    EXPECT_FALSE(rig.player->playShown());
+    EXPECT_TRUE(rig.player->clockRunning());
+    rig.render(1000);
+    EXPECT_EQ(rig.library->channelIsActive(channel), audio::Activity::Playing);
+    EXPECT_GT(rig.peak(rig.frames() - at(0.1), at(0.1)), 0.05f);
+
+    // Pause twice in a row, then play after the fade: resumed where it paused.
+    rig.player->PausePlayback();
+    rig.render(100);
+    rig.player->PausePlayback();
+    rig.render(600);
+    EXPECT_EQ(rig.library->channelIsActive(channel), audio::Activity::Paused);
+    rig.player->PlayOrResume();
+    rig.render(1000);
+    EXPECT_EQ(rig.library->channelIsActive(channel), audio::Activity::Playing);
+
+    // Stop in the middle of a cross-fade: both faded streams go when their fades end, and
+    // nothing is left alive.
+    rig.command(Command::Next);
+    rig.render(300);
+    const audio::Handle fadingIn = rig.player->state().Channel;
+    rig.player->StopPlayback(true);
+    EXPECT_EQ(rig.player->state().Channel, 0u);
+    rig.render(400);
+    EXPECT_GT(aliveBelow(rig, fadingIn + 1), 0);  // still fading
+    rig.render(400);
+    EXPECT_EQ(aliveBelow(rig, fadingIn + 1), 0);
+    EXPECT_LT(rig.peak(rig.frames() - at(0.09), at(0.09)), 1e-4f);  // the old track's fade ended at 700 ms
+}
+
+TEST_F(PlayerTest, ABurstOfNextCommandsPlaysOneStream)
+{
+    PlayerRig rig(settings(kLoopDown));
+    rig.record = false;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        rig.addRow(file(QString::fromLatin1(name)));
+    rig.playRow(0);
+    const int threads = threadCount();
+    // A held key: 200 commands before the event loop runs once.
+    for (int i = 0; i < 200; ++i)
+        rig.player->runCommand(Command::Next);
+    rig.settle();
+    EXPECT_EQ(rig.playlist.playing(), 200 % 3);
+    rig.render(1100);
+    const audio::Handle last = rig.player->state().Channel;
+    EXPECT_EQ(rig.library->channelIsActive(last), audio::Activity::Playing);
+    EXPECT_EQ(aliveBelow(rig, last), 1);  // the source of the playing stream
+    EXPECT_EQ(threadCount(), threads);
+
+    // Commands spaced so that every open lands: the streams fading out at once stay few.
+    for (int i = 0; i < 30; ++i) {
+        rig.command(Command::Next);
+        rig.render(20);
+    }
+    EXPECT_LE(aliveBelow(rig, rig.player->state().Channel), 2 * 5);
+}
+
+TEST_F(PlayerTest, AListDeletedWhileItsOpenRunsCausesNothing)
+{
+    PlayerRig rig(settings(kLoopDown));
+    std::map<audio::TagKind, std::string> tags{{audio::TagKind::IcyHeaders, std::string("icy-name: Uno\0\0", 16)}};
+    std::atomic<bool> release{false};
+    PlayerHooks hooks;
+    hooks.openUrl = [&](const QString&, const std::atomic<bool>&) -> std::unique_ptr<audio::Decoder> {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return std::make_unique<RadioSource>(tags);
+    };
+    rig.player->setHooks(hooks);
+    auto list = std::make_unique<PlaylistModel>();
+    list->AddFile(clsItem{QStringLiteral("http://radio.example/live"), {}, {}, {}, {}, {}, 0, 0, 1, 0, 0, 0, 0});
+    list->AddFile(clsItem{file("a.wav"), "a", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+    rig.player->setActivePlaylist(list.get());
+    list->setPlaying(0);
+    rig.player->nPlaySoung(*list);
+    ASSERT_TRUE(rig.player->isOpening());
+    list.reset();  // the window closed the playlist while the station connects
+    release.store(true);
+    rig.settle();
+    ASSERT_NE(rig.player->state().Channel, 0u);  // the station plays, named nowhere
+    rig.clock(2);
+    EXPECT_TRUE(rig.player->clockRunning());
+    rig.player->runCommand(Command::Next);  // no active playlist any more: nothing
+    EXPECT_FALSE(rig.player->isOpening());
+}
+
+// An address opener that behaves like a station that accepts and never answers: it
+// returns only when the open is cancelled.
+struct SilentStation {
+    std::atomic<int> calls{0};
+    std::unique_ptr<audio::Decoder> open(const QString& address, const std::atomic<bool>& cancel)
+    {
+        ++calls;
+        if (address.contains(u"silent")) {
+            while (!cancel.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return nullptr;
+        }
+        return std::make_unique<RadioSource>(
+            std::map<audio::TagKind, std::string>{{audio::TagKind::IcyHeaders, std::string("icy-br: 64\0\0", 12)}});
+    }
+};
+
+TEST_F(PlayerTest, AStationThatNeverAnswersHoldsNothingUp)
+{
+    PlayerRig rig(settings(kLoopDown));
+    SilentStation station;
+    PlayerHooks hooks;
+    hooks.openUrl = [&](const QString& address, const std::atomic<bool>& cancel) { return station.open(address, cancel); };
+    rig.player->setHooks(hooks);
+    rig.addRow(QStringLiteral("http://silent.example/live"));
+    rig.addRow(QStringLiteral("http://answers.example/live"));
+    QSignalSpy opening(rig.player.get(), &Player::opening);
+    QSignalSpy failed(rig.player.get(), &Player::openFailed);
+
+    // The window's event loop goes on while the station connects: a timer keeps ticking.
+    rig.playlist.setPlaying(0);
+    rig.player->nPlaySoung(rig.playlist);
+    ASSERT_EQ(opening.size(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    ticker.start(10);
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(rig.player->isOpening());
+    // 10 ms ticks; the bound allows for a loaded machine, not for an 8 s network wait.
+    EXPECT_LT(longestGap, 500) << "the event loop stalled";
+
+    // Stop cancels the open at once.
+    rig.player->StopPlayback(true);
+    EXPECT_FALSE(rig.player->isOpening());
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("http://silent.example/live"));
+
+    // A second open started while the first still connects is the one that plays.
+    rig.player->nPlaySoung(rig.playlist);
+    rig.playlist.setPlaying(1);
+    rig.player->nPlaySoung(rig.playlist);
+    rig.settle();
+    ASSERT_NE(rig.player->state().Channel, 0u);
+    EXPECT_TRUE(rig.player->IsStream());
+    EXPECT_TRUE(rig.player->StatusSuffix().endsWith(QStringLiteral("64kbps"))) << rig.player->StatusSuffix().toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "playlist/playlist_model.h"
 
+#include <QSignalSpy>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -12,15 +13,13 @@ using namespace sonelle;
 namespace {
 
 // Songs named by a letter or word each: File "/<name>.mp3", Title <name>, Time = row + 1.
-PlaylistModel listOf(const QStringList& names)
+void fillList(PlaylistModel& playlist, const QStringList& names)
 {
-    PlaylistModel playlist;
     int row = 0;
     for (const QString& name : names) {
         ++row;
         playlist.AddFile(clsItem{"/" + name + ".mp3", name, "", "", "", "", row, 1, 0, 0, 0, 0, 0});
     }
-    return playlist;
 }
 
 QStringList titles(const PlaylistModel& playlist)
@@ -31,12 +30,12 @@ QStringList titles(const PlaylistModel& playlist)
     return out;
 }
 
-PlaylistModel numbered(int count)
+void fillNumbered(PlaylistModel& playlist, int count)
 {
     QStringList names;
     for (int i = 0; i < count; ++i)
         names << QString::number(i);
-    return listOf(names);
+    fillList(playlist, names);
 }
 
 void select(PlaylistModel& playlist, std::initializer_list<int> rows)
@@ -78,7 +77,8 @@ TEST(PlaylistModel, TotalsAndCountLine)
 
 TEST(PlaylistModel, InsertingBeforeTheMarkMovesIt)
 {
-    PlaylistModel playlist = listOf({"a", "b", "c"});
+    PlaylistModel playlist;
+    fillList(playlist, {"a", "b", "c"});
     playlist.setPlaying(1);
     playlist.selectOnly(2);
     playlist.AddFile(clsItem{"/x.mp3", "x", "", "", "", "", 0, 1, 0, 0, 0, 0, 0}, 0);
@@ -92,7 +92,8 @@ TEST(PlaylistModel, InsertingBeforeTheMarkMovesIt)
 
 TEST(PlaylistModel, DeleteKeepsTheMarkOnItsSong)
 {
-    PlaylistModel playlist = listOf({"a", "b", "c", "d", "e"});
+    PlaylistModel playlist;
+    fillList(playlist, {"a", "b", "c", "d", "e"});
     playlist.setPlaying(3);  // d
     select(playlist, {0, 2});
     ASSERT_TRUE(playlist.deleteSelected());
@@ -149,7 +150,8 @@ TEST(PlaylistModel, SortByColumnOrdinalWithTheMarkFollowing)
         EXPECT_EQ(playlist.TotalSeconds(), 10);
     }
     EXPECT_FALSE(playlist.sortByColumn(0));
-    PlaylistModel single = listOf({"a"});
+    PlaylistModel single;
+    fillList(single, {"a"});
     EXPECT_FALSE(single.sortByColumn(1));
 }
 
@@ -201,7 +203,8 @@ TEST(PlaylistModel, DraggedRowsLandAsTheViewShowsThem)
         {{9}, 0, {"9", "0", "1", "2", "3", "4", "5", "6", "7", "8"}, {0}},
     };
     for (const Case& c : cases) {
-        PlaylistModel playlist = numbered(10);
+        PlaylistModel playlist;
+        fillNumbered(playlist, 10);
         playlist.setPlaying(5);
         select(playlist, c.selected);
         ASSERT_TRUE(playlist.dropSelectionOn(c.target));
@@ -214,7 +217,8 @@ TEST(PlaylistModel, DraggedRowsLandAsTheViewShowsThem)
 
 TEST(PlaylistModel, DropOnASelectedRowMovesNothing)
 {
-    PlaylistModel playlist = numbered(5);
+    PlaylistModel playlist;
+        fillNumbered(playlist, 5);
     select(playlist, {1, 2});
     EXPECT_FALSE(playlist.dropSelectionOn(2));
     EXPECT_FALSE(playlist.dropSelectionOn(5));
@@ -259,9 +263,11 @@ TEST(PlaylistModel, FindWrapsAndIgnoresCase)
 
 TEST(PlaylistModel, CopyPlayListAppendsTheSelectedSongs)
 {
-    PlaylistModel source = listOf({"a", "b", "c"});
+    PlaylistModel source;
+    fillList(source, {"a", "b", "c"});
     source.setId(0);
-    PlaylistModel target = listOf({"x"});
+    PlaylistModel target;
+    fillList(target, {"x"});
     target.setId(1);
 
     EXPECT_EQ(source.CopyPlayList(&target), 0);  // nothing selected
@@ -293,4 +299,49 @@ TEST(PlaylistModel, KeyedOperationsLeaveAListBeyondTheCollectionAlone)
     EXPECT_FALSE(playlist.dropSelectionOn(5));
     EXPECT_EQ(playlist.ListCount(), clsArray::kMaxCount + 1);
     EXPECT_EQ(playlist.Songs().File(0), QString::number(clsArray::kMaxCount));
+}
+
+// A view follows the model through its signals: each operation announces what it changed
+// once, however many rows it rebuilt.
+TEST(PlaylistModel, OperationsAnnounceWhatTheyChangedOnce)
+{
+    PlaylistModel playlist;
+    fillList(playlist, {"c", "a", "b"});
+    playlist.setPlaying(0);
+    QSignalSpy rows(&playlist, &PlaylistModel::rowsChanged);
+    QSignalSpy playing(&playlist, &PlaylistModel::playingChanged);
+    QSignalSpy selection(&playlist, &PlaylistModel::selectionChanged);
+    QSignalSpy song(&playlist, &PlaylistModel::songChanged);
+    const auto counts = [&] {
+        const QList<int> now{int(rows.size()), int(playing.size()), int(selection.size()), int(song.size())};
+        rows.clear();
+        playing.clear();
+        selection.clear();
+        song.clear();
+        return now;
+    };
+
+    ASSERT_TRUE(playlist.sortByColumn(PlaylistModel::kTitleColumn));  // c moves to row 2
+    EXPECT_EQ(counts(), (QList<int>{1, 1, 1, 0}));
+    EXPECT_EQ(playlist.playing(), 2);
+
+    playlist.selectOnly(0);
+    EXPECT_EQ(counts(), (QList<int>{0, 0, 1, 0}));
+    playlist.selectOnly(0);  // the same selection again: nothing to announce
+    EXPECT_EQ(counts(), (QList<int>{0, 0, 0, 0}));
+
+    clsItem tags = playlist.Songs().Item(1);
+    tags.Title = QStringLiteral("B");
+    playlist.setSongTags(1, tags);
+    ASSERT_EQ(song.size(), 1);
+    EXPECT_EQ(song.at(0).at(0).toInt(), 1);
+    counts();
+
+    ASSERT_TRUE(playlist.deleteSelected());
+    EXPECT_EQ(counts(), (QList<int>{1, 1, 1, 0}));  // the mark moved up with its song
+    EXPECT_EQ(playlist.playing(), 1);
+
+    playlist.ClearFile();
+    EXPECT_EQ(counts(), (QList<int>{1, 1, 1, 0}));
+    EXPECT_EQ(playlist.playing(), -1);
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-namespace sonelle::engine {
+namespace sonelle::tool {
 
 // What `play FILE|ADDRESS… [--mode N] [--out SINK] [--seconds N]` asks for.
 struct PlaySessionOptions {
@@ -27,4 +27,4 @@ std::optional<QString> parsePlaySession(const QStringList& args, PlaySessionOpti
 // as the machine decodes; other outputs play in real time. Returns the exit status.
 int runPlaySession(const PlaySessionOptions& options, std::FILE* out);
 
-}  // namespace sonelle::engine
+}  // namespace sonelle::tool

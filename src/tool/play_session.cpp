@@ -1,6 +1,7 @@
-#include "engine/play_session.h"
+#include "tool/play_session.h"
 
 #include "audio/library.h"
+#include "engine/manual_render.h"
 #include "engine/play_order.h"
 #include "engine/player.h"
 #include "playlist/playlist_model.h"
@@ -12,7 +13,9 @@
 
 #include <vector>
 
-namespace sonelle::engine {
+namespace sonelle::tool {
+
+using namespace engine;
 
 std::optional<QString> parsePlaySession(const QStringList& args, PlaySessionOptions& options)
 {
@@ -72,32 +75,33 @@ int runPlaySession(const PlaySessionOptions& options, std::FILE* out)
     PlayerSettings settings;
     settings.SavedVolume = 100;
     settings.LoopIndex = options.mode;
-    Player player(library, settings);
+    // A recording runs on time of its own: the timeline moves as the audio is rendered.
+    ManualTimeline manualTime;
+    Player player(library, settings, recording ? &manualTime : nullptr);
     player.setActivePlaylist(&playlist);
-
-    std::vector<float> block;
-    const auto render = [&](int ms) {
-        const long frames = long(ms) * audio::kOutputRate / 1000;
-        block.resize(std::size_t(frames) * audio::kOutputChannels);
-        library.renderOutput(block.data(), frames);
+    // The open runs on the player's worker; its result arrives through the event loop.
+    const auto settle = [&] {
+        if (!player.isOpening())
+            return;
+        QEventLoop loop;
+        QObject::connect(&player, &Player::opened, &loop, &QEventLoop::quit);
+        QObject::connect(&player, &Player::openFailed, &loop, &QEventLoop::quit);
+        loop.exec();
     };
-    if (recording) {
-        PlayerHooks hooks;
-        hooks.wait = render;
-        player.setHooks(hooks);
-    }
     QObject::connect(&player, &Player::statusChanged, [&](const QString& status) {
         std::fprintf(out, "%s\t%s\n", qPrintable(status), qPrintable(player.CurrentTitle()));
         std::fflush(out);
     });
 
-    player.runCommand(3);
+    player.runCommand(Command::Play);
+    settle();
     if (!player.clockRunning())
         return 1;  // nothing could be played
     if (recording) {
         for (int s = 0; s < options.seconds && player.clockRunning(); ++s) {
-            render(1000);
+            renderManual(library, manualTime, 1000, nullptr);
             player.tick();
+            settle();
         }
     } else {
         QEventLoop loop;
@@ -112,4 +116,4 @@ int runPlaySession(const PlaySessionOptions& options, std::FILE* out)
     return 0;
 }
 
-}  // namespace sonelle::engine
+}  // namespace sonelle::tool

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "audio/decoder.h"
+#include "playlist/cls_song_array.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace sonelle::engine {
+
+// Opens decoders on a worker thread of its own, so that connecting to a station (up to
+// the network time-out) or probing a file never holds up the window thread.
+//
+// One request counts at a time: a new open() or cancel() raises the cancel flag of the
+// request in progress (its open gives up as soon as it looks at the flag) and drops a
+// request still waiting. A result comes back to the `finished` callback on the owner
+// thread, through its event loop, and only for the newest request: a decoder that arrives
+// too late is destroyed on the worker. Public methods: owner thread only.
+class TrackOpener : public QObject {
+public:
+    // What an open gives: a decoder, or why there is none.
+    struct Result {
+        std::unique_ptr<audio::Decoder> decoder;
+        bool missing = false;  // a local file that does not exist
+        // The lines of the lyrics file beside a local file, when asked for and found.
+        std::optional<clsSongArray> lyrics;
+    };
+    // Worker thread: opens `address` (a local path, or an internet address when `network`
+    // is set). Long waits must watch `cancel`.
+    using OpenFunction = std::function<Result(const QString& address, bool network, const std::atomic<bool>& cancel)>;
+
+    // Owner thread: the newest request ended; the decoder is null when the address could
+    // not be opened.
+    using Finished = std::function<void(quint64 request, Result result)>;
+
+    TrackOpener(OpenFunction open, Finished finished, QObject* parent = nullptr);
+    ~TrackOpener() override;  // cancels; waits only for an open that ignores its flag
+
+    // Starts an open and returns its request number (never 0).
+    quint64 open(const QString& address, bool network);
+    void cancel();
+    // A request is waiting or running whose result has not been reported.
+    bool busy() const { return m_latest != 0; }
+
+private:
+    struct Request {
+        quint64 id = 0;
+        QString address;
+        bool network = false;
+        std::shared_ptr<std::atomic<bool>> cancel;
+    };
+    void run();
+    void deliver(quint64 id, Result result);
+
+    OpenFunction m_open;   // fixed
+    Finished m_finished;   // fixed
+    quint64 m_latest = 0;  // owner thread: the request whose result is awaited, 0 for none
+    quint64 m_nextId = 1;  // owner thread
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::optional<Request> m_waiting;                // guarded by m_lock
+    std::shared_ptr<std::atomic<bool>> m_running;    // guarded by m_lock: cancel flag in progress
+    bool m_quit = false;                             // guarded by m_lock
+    std::thread m_worker;                            // last: starts after the fields are ready
+};
+
+}  // namespace sonelle::engine
