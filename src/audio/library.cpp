@@ -22,7 +22,10 @@ namespace sonelle::audio {
 // One handle: a decode stream (tempo empty) or a tempo stream on its source.
 namespace {
 
-// How long the library, as it goes, waits for decode threads still stuck in a read.
+// How long streamFree waits for a decode thread to leave before letting it go (one that
+// is not stuck in a read leaves in microseconds), and how long the library, as it goes,
+// waits for those still stuck.
+constexpr auto kFreeWait = std::chrono::milliseconds(20);
 constexpr auto kExitWait = std::chrono::seconds(2);
 
 }  // namespace
@@ -75,7 +78,7 @@ Library::~Library()
     }
     for (auto& [handle, entry] : m_entries) {
         if (entry->tempo)
-            entry->tempo->shutdown(false);
+            entry->tempo->shutdown(std::chrono::milliseconds(0));
         else
             entry->source->decoder().interrupt(true);
     }
@@ -214,7 +217,7 @@ bool Library::streamFree(Handle handle)
     m_fxChains.erase(handle);  // its effect handles are stale from now on
     m_entries.erase(at);
     // The decode thread holds the stream (and so the source) until it leaves its read.
-    entry->tempo->shutdown(!entry->freeSource);
+    entry->tempo->shutdown(entry->freeSource ? kFreeWait : TempoStream::kWaitForThread);
     if (entry->freeSource)
         m_entries.erase(entry->sourceHandle);
     else

@@ -138,10 +138,11 @@ public:
     // A playable stream on a decode stream: resampled to 44.1 kHz stereo, tempo, pitch,
     // pan and volume. A source feeds at most one tempo stream.
     Handle tempoCreate(Handle source, std::uint32_t flags = kFxFreeSource);
-    // Never waits for a decode thread stuck in a read: the read is interrupted and the
-    // thread frees the stream when it leaves. (A tempo stream created without
-    // kFxFreeSource hands its source back, so its thread is waited for; it leaves at once
-    // unless the source ignores interrupts.)
+    // Never waits for a decode thread stuck in a read: the read is interrupted, and a
+    // thread that has not left within 20 ms (one that is not stuck leaves in microseconds
+    // and is joined) frees the stream itself when it does. (A tempo stream created
+    // without kFxFreeSource hands its source back, so its thread is waited for; it leaves
+    // at once unless the source ignores interrupts.)
     bool streamFree(Handle stream);
 
     // Transport (tempo streams only). Play resumes a paused or stopped stream where it

@@ -111,6 +111,11 @@ void TempoStream::start()
         m_threads->enter();
     m_thread = std::thread([self = shared_from_this()]() mutable {
         self->decodeLoop();
+        {
+            const std::lock_guard lock(self->m_leftLock);
+            self->m_left = true;
+            self->m_leftChanged.notify_all();
+        }
         const std::shared_ptr<DecodeThreads> threads = self->m_threads;
         self.reset();  // the last reference of a freed stream: it goes here, off the owner thread
         if (threads)
@@ -118,7 +123,7 @@ void TempoStream::start()
     });
 }
 
-void TempoStream::shutdown(bool waitForThread)
+void TempoStream::shutdown(std::chrono::milliseconds wait)
 {
     if (m_shutDown)
         return;
@@ -132,12 +137,20 @@ void TempoStream::shutdown(bool waitForThread)
     m_written.notify_all();
     if (!m_thread.joinable())
         return;
-    if (waitForThread) {
+    if (wait == kWaitForThread) {
         m_thread.join();
         m_source->decoder().interrupt(false);  // the owner reads the source again
-    } else {
-        m_thread.detach();
+        return;
     }
+    bool left;
+    {
+        std::unique_lock lock(m_leftLock);
+        left = m_leftChanged.wait_for(lock, wait, [this] { return m_left; });
+    }
+    if (left)
+        m_thread.join();  // it is past its last use of the stream: a moment
+    else
+        m_thread.detach();
 }
 
 void TempoStream::decodeLoop()

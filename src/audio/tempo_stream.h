@@ -70,10 +70,12 @@ public:
     // Owner thread. The decode thread starts with the first start(), so that attributes,
     // a seek and an end set before the first play apply from the first sample.
     void start();
-    // Owner thread: asks the decode thread to leave, interrupting the source's read. With
-    // `waitForThread` it waits until the thread has left the source (which the owner
-    // reads again afterwards); without, the stream is let go and its thread frees it.
-    void shutdown(bool waitForThread);
+    // Owner thread: asks the decode thread to leave, interrupting the source's read, and
+    // waits up to `wait` for it (a thread that is not stuck leaves in microseconds and is
+    // joined). One still in a read then is let go: it frees the stream when it leaves.
+    // kWaitForThread waits until it has left (the owner reads the source again after).
+    static constexpr std::chrono::milliseconds kWaitForThread{-1};
+    void shutdown(std::chrono::milliseconds wait);
     // Requests a seek; heardFrame() answers `frame` from now on until it is heard. False
     // only for a source that cannot seek at all. A seek the source then refuses ends the
     // stream there.
@@ -221,6 +223,9 @@ private:
     int m_historyAt = 0;
 
     bool m_shutDown = false;  // owner thread
+    std::mutex m_leftLock;
+    std::condition_variable m_leftChanged;
+    bool m_left = false;  // guarded by m_leftLock: the decode thread is out of decodeLoop()
     std::thread m_thread;  // owner thread: started by start(), then joined or detached by shutdown()
 };
 
