@@ -257,5 +257,46 @@ TEST(StreamRequests, SeekIntoAnHourOfAacAnswersAtOnce)
     EXPECT_LT(secondsSince(start), decodeTook / 2) << "the seek was not interrupted";
 }
 
+// The openers a worker calls while the owner goes on using the library (under the thread
+// sanitizer this shows the plug-in factory and the options are safe to share).
+TEST(StreamRequests, WorkersOpenWhileTheOwnerPlays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string aac = dir.filePath(QStringLiteral("a.m4a")).toStdString();  // a plug-in format
+    const std::string wav = dir.filePath(QStringLiteral("a.wav")).toStdString();  // a built-in one
+    ASSERT_TRUE(testing::makeAudio(QString::fromStdString(aac), QStringLiteral("sine=f=440:r=44100:d=1"),
+                                   {QStringLiteral("-c:a"), QStringLiteral("aac")}));
+    ASSERT_TRUE(testing::makeAudio(QString::fromStdString(wav), QStringLiteral("sine=f=440:r=44100:d=1"), {}));
+    PluginHost host;
+    ASSERT_NE(host.pluginLoad(SONELLE_BUILD_DIR "/Plugin/ffmpeg.so"), 0u);
+    Library library({.output = "null", .useEnvironment = false});
+    host.attach(library);
+
+    std::atomic<int> opened{0};
+    std::atomic<bool> cancel{false};
+    auto worker = [&] {
+        for (int i = 0; i < 10; ++i) {
+            opened += library.openFileDecoder(i % 2 ? aac : wav) != nullptr;
+            opened += library.openUrlDecoder("http://127.0.0.1:1/closed.mp3", &cancel) == nullptr;
+        }
+    };
+    std::thread first(worker);
+    std::thread second(worker);
+    for (int i = 0; i < 10; ++i) {
+        const Handle stream = library.streamCreateFile(i % 2 ? aac : wav, 0);
+        EXPECT_NE(stream, 0u);
+        library.channelPlay(stream);
+        NetworkConfig config;
+        config.timeoutMs = 1000 + i;
+        library.setNetworkConfig(config);
+        library.setPluginDecoderFactory(host.decoderFactory());
+        EXPECT_TRUE(library.streamFree(stream));
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(opened.load(), 40);
+}
+
 }  // namespace
 }  // namespace sonelle::audio
