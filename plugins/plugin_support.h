@@ -88,7 +88,8 @@ inline std::string readId3v2Block(const char* path)
 template <class Stream, std::size_t N>
 constexpr SonellePlugin describePlugin(const char* name, const SonellePluginFormat (&formats)[N],
                                        decltype(SonellePlugin::open) open, decltype(SonellePlugin::read) read,
-                                       decltype(SonellePlugin::seek) seek, decltype(SonellePlugin::tags) tags)
+                                       decltype(SonellePlugin::seek) seek, decltype(SonellePlugin::tags) tags,
+                                       decltype(SonellePlugin::interrupt) interrupt = nullptr)
 {
     return SonellePlugin{
         SONELLE_PLUGIN_MAGIC,
@@ -102,6 +103,7 @@ constexpr SonellePlugin describePlugin(const char* name, const SonellePluginForm
         [](SonelleStream* s) -> std::int64_t { return s ? static_cast<Stream*>(s)->info.length_frames : -1; },
         tags,
         [](SonelleStream* s) { delete static_cast<Stream*>(s); },
+        interrupt,
     };
 }
 

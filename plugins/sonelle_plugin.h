@@ -12,9 +12,11 @@
  *
  * Threads: the host makes the calls on one stream context one at a time and never
  * concurrently (open on the thread that creates the stream, read and seek on that
- * stream's decode thread afterwards, close on whichever thread frees it). Different
- * contexts may be used on different threads at the same time, so a plug-in keeps no
- * mutable state outside its contexts. No call may wait on anything but the file it reads.
+ * stream's decode thread afterwards, close on whichever thread frees it), with one
+ * exception: `interrupt` (ABI 2) may come from any thread while `read` or `seek` runs.
+ * Different contexts may be used on different threads at the same time, so a plug-in
+ * keeps no mutable state outside its contexts. No call may wait on anything but the file
+ * it reads.
  */
 #ifndef SONELLE_PLUGIN_H
 #define SONELLE_PLUGIN_H
@@ -31,8 +33,9 @@ extern "C" {
 
 /* The ABI version this header describes. A host accepts descriptions whose `abi_version`
  * lies between its oldest supported version and this one; a change that breaks older
- * plug-ins raises both. */
-#define SONELLE_PLUGIN_ABI_VERSION 1u
+ * plug-ins raises both. Version 2 appends `interrupt` to the description; a host reads
+ * it only from descriptions of version 2 or later, so version 1 plug-ins keep working. */
+#define SONELLE_PLUGIN_ABI_VERSION 2u
 
 /* The name of the one exported function. */
 #define SONELLE_PLUGIN_ENTRY "sonelle_plugin_entry"
@@ -95,6 +98,16 @@ typedef struct SonellePlugin {
 
     /* Frees the context and everything it holds. `stream` may be NULL. */
     void (*close)(SonelleStream* stream);
+
+    /* ABI 2; may be NULL. Asks a long `read` or `seek` to give up: the host calls it with
+     * on = 1 from any thread (the player's thread when the stream is freed or sought
+     * anew) while that call may be running on the decode thread, and with on = 0 from the
+     * decode thread before the next `seek`. While it is on, the call in progress and every
+     * later `read` or `seek` return soon: `read` the frames written so far (or -1 when
+     * none), `seek` 0; the position is then undefined until a `seek` succeeds after on = 0.
+     * It must return at once and touch nothing a running call uses but an atomic flag. A
+     * plug-in without it has each call run to its end (the host stops calling it). */
+    void (*interrupt)(SonelleStream* stream, int on);
 } SonellePlugin;
 
 /* The exported entry point: returns the plug-in's static description, valid while the

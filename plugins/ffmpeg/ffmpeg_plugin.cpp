@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -178,6 +179,16 @@ struct SonelleStream {
     bool positionKnown = true;                // false until the first frame after a seek
     bool decoderDrained = false;
     bool failed = false;
+    // Set from any thread to make a long read or seek give up (FFmpeg's I/O checks it
+    // through the interrupt callback, the decode and discard loops themselves). A read
+    // cut off inside the demuxer leaves it in an unknown state: `torn` makes the next
+    // seek start from a freshly opened file.
+    std::atomic<bool> interrupted{false};
+    bool torn = false;
+    static int interruptCallback(void* opaque)
+    {
+        return static_cast<const SonelleStream*>(opaque)->interrupted.load(std::memory_order_relaxed) ? 1 : 0;
+    }
 
     std::string id3v2;
     std::string comments;  // Ogg comments block (FLAC, Opus)
@@ -264,7 +275,15 @@ bool SonelleStream::decodeFrame()
             failed = true;
             return false;
         }
+        if (interrupted.load(std::memory_order_relaxed)) {
+            torn = true;
+            return false;
+        }
         const int read = av_read_frame(fc.get(), packet.get());
+        if (read < 0 && interrupted.load()) {
+            torn = true;
+            return false;
+        }
         if (read < 0) {
             avcodec_send_packet(cc.get(), nullptr);  // drain what the decoder holds
             continue;
@@ -290,7 +309,12 @@ bool SonelleStream::openDemuxer()
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", kDemuxers, 0);
-    AVFormatContext* rawFc = nullptr;
+    AVFormatContext* rawFc = avformat_alloc_context();
+    if (!rawFc) {
+        av_dict_free(&options);
+        return false;
+    }
+    rawFc->interrupt_callback = {interruptCallback, this};
     const std::string url = "file:" + path;
     const int opened = avformat_open_input(&rawFc, url.c_str(), nullptr, &options);
     av_dict_free(&options);
@@ -320,8 +344,10 @@ bool SonelleStream::rewind()
     // Opened afresh, the demuxer and decoder do exactly what they did the first time
     // (encoder delay, Opus pre-skip, priming), which a jump back to the first packet
     // does not guarantee for every format.
-    if (!openDemuxer())
+    if (!openDemuxer()) {
+        torn = true;  // an interrupted open is tried again by the next seek
         return false;
+    }
     pending.clear();
     pendingAt = 0;
     position = 0;
@@ -329,12 +355,19 @@ bool SonelleStream::rewind()
     positionKnown = true;
     decoderDrained = false;
     failed = false;
+    torn = false;
     return true;
 }
 
 bool SonelleStream::seekTo(std::int64_t target)
 {
     discard = 0;
+    if (interrupted.load())
+        return false;
+    if (torn && !rewind()) {
+        failed = true;
+        return false;
+    }
     if (!exactTimestamps) {
         // Timestamps after a jump are estimates here: count frames from the start
         // instead. Forwards this goes on from where the stream is.
@@ -369,6 +402,8 @@ bool SonelleStream::seekTo(std::int64_t target)
             discard = target - position;
             return true;
         }
+        if (interrupted.load())
+            return false;
     }
     if (!rewind()) {
         failed = true;
@@ -493,10 +528,14 @@ std::int64_t readStream(SonelleStream* s, float* out, std::int64_t frames)
     const std::int64_t end = s->exactTimestamps ? s->info.length_frames : -1;
     std::int64_t written = 0;
     while (written < frames && (end < 0 || s->position < end)) {
+        // A seek far into a long file drops everything up to its target here, in this
+        // loop: the check lets it be abandoned.
+        if (s->interrupted.load(std::memory_order_relaxed))
+            return written > 0 ? written : -1;
         std::size_t available = (s->pending.size() - s->pendingAt) / channels;
         if (available == 0) {
             if (!s->decodeFrame()) {
-                if (s->failed && written == 0)
+                if ((s->failed || s->interrupted.load()) && written == 0)
                     return -1;
                 break;
             }
@@ -542,8 +581,14 @@ std::int64_t streamTags(SonelleStream* s, int kind, char* buffer, std::int64_t s
     return block->empty() ? -1 : copyBlock(*block, buffer, size);
 }
 
-const SonellePlugin kPlugin =
-    sonelle::plugin::describePlugin<SonelleStream>("ffmpeg", kFormats, openStream, readStream, seekStream, streamTags);
+void interruptStream(SonelleStream* s, int on)
+{
+    if (s)
+        s->interrupted.store(on != 0);
+}
+
+const SonellePlugin kPlugin = sonelle::plugin::describePlugin<SonelleStream>("ffmpeg", kFormats, openStream, readStream,
+                                                                             seekStream, streamTags, interruptStream);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -71,6 +72,7 @@ struct SonelleStream {
     SonelleStreamInfo info{};
     std::int64_t position = 0;  // frame number of the next frame read() renders
     std::int64_t discard = 0;   // frames to drop after a seek
+    std::atomic<bool> interrupted{false};  // any thread: the rendering up to a seek target gives up
 };
 
 namespace {
@@ -131,6 +133,8 @@ std::int64_t readStream(SonelleStream* s, float* out, std::int64_t frames)
     // reported length does, so that length and audio agree.
     const std::int64_t end = s->info.length_frames;
     while (written < frames && (end < 0 || s->position < end)) {
+        if (s->interrupted.load(std::memory_order_relaxed))
+            return written > 0 ? written : -1;
         // While dropping after a seek, `out` serves as scratch space (nothing is written
         // yet); then it fills from `written` on.
         const bool dropping = s->discard > 0;
@@ -153,7 +157,7 @@ std::int64_t readStream(SonelleStream* s, float* out, std::int64_t frames)
 
 int seekStream(SonelleStream* s, std::int64_t frame)
 {
-    if (!s || frame < 0)
+    if (!s || frame < 0 || s->interrupted.load())
         return 0;
     // A jump into a module loses the notes still sounding from earlier rows, so the
     // exact sound at a frame only comes from rendering up to it: forwards from here,
@@ -174,8 +178,14 @@ std::int64_t streamTags(SonelleStream*, int, char*, std::int64_t)
     return -1;
 }
 
-const SonellePlugin kPlugin =
-    sonelle::plugin::describePlugin<SonelleStream>("openmpt", kFormats, openStream, readStream, seekStream, streamTags);
+void interruptStream(SonelleStream* s, int on)
+{
+    if (s)
+        s->interrupted.store(on != 0);
+}
+
+const SonellePlugin kPlugin = sonelle::plugin::describePlugin<SonelleStream>("openmpt", kFormats, openStream, readStream,
+                                                                             seekStream, streamTags, interruptStream);
 
 }  // namespace
 

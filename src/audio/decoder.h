@@ -75,6 +75,18 @@ public:
 
     // Size of the file in bytes; -1 for a source that is not a file.
     virtual std::int64_t fileSize() const { return -1; }
+
+    // False for a source that cannot seek at all (a live stream): seek() always fails.
+    // Fixed once open() succeeded; any thread.
+    virtual bool seekable() const { return true; }
+
+    // Any thread, also while read() or seek() runs on the decode thread. With `on`, the
+    // read or seek in progress and every later one give up soon: read() returns the
+    // frames it has (0 or -1 when none), seek() returns false, leaving the position
+    // undefined until the next successful seek. interrupt(false) lets calls work again
+    // (a source that cannot resume, a network stream, stays stopped). A decoder whose
+    // calls are always short may ignore it.
+    virtual void interrupt(bool on) { (void)on; }
 };
 
 }  // namespace sonelle::audio

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -293,6 +294,15 @@ struct FfmpegDecoder::State {
     std::optional<std::string> oggComments;
     std::optional<std::string> wmaTags;
 
+    // Any thread: read() and seek() give up while it is set. FFmpeg's I/O checks it
+    // through the interrupt callback, the loops that drop samples before a seek target
+    // check it themselves.
+    std::atomic<bool> interrupted{false};
+    static int interruptCallback(void* opaque)
+    {
+        return static_cast<const State*>(opaque)->interrupted.load(std::memory_order_relaxed) ? 1 : 0;
+    }
+
     // Decode thread.
     long frameUsed = 0;         // samples of `frame` already handed out
     bool frameValid = false;
@@ -341,7 +351,10 @@ std::int64_t FfmpegDecoder::State::framePosition() const
 std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const std::string& path)
 {
     auto state = std::make_unique<State>();
-    AVFormatContext* raw = nullptr;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return nullptr;
+    raw->interrupt_callback = {State::interruptCallback, state.get()};
     // A local file only, and only through the demuxers of the built-in formats: a file
     // named like audio that holds a concat or HLS list must not make FFmpeg open other
     // files or addresses.
@@ -429,6 +442,8 @@ long FfmpegDecoder::read(float* out, long frames)
     const int channels = s.fmt.channels;
     long written = 0;
     while (written < frames && !s.ended) {
+        if (s.interrupted.load(std::memory_order_relaxed))
+            return written > 0 ? written : -1;
         if (!s.frameValid) {
             const int rc = s.receive();
             if (rc == AVERROR_EOF) {
@@ -474,13 +489,17 @@ long FfmpegDecoder::read(float* out, long frames)
 bool FfmpegDecoder::seek(std::int64_t frame)
 {
     State& s = *m_state;
-    if (frame < 0 || (s.length >= 0 && frame > s.length))
+    if (frame < 0 || (s.length >= 0 && frame > s.length) || s.interrupted.load())
         return false;
+    if (s.format->pb)
+        s.format->pb->error = 0;  // an interrupted read leaves its error behind
     const AVRational perSample{1, s.fmt.sampleRate};
     // Seek a little before the target so that codecs with a pre-roll (Vorbis, MP3's bit
     // reservoir) decode the target correctly; the samples up to it are dropped.
     const std::int64_t preroll = s.fmt.sampleRate / 10;
     for (std::int64_t back : {preroll, std::int64_t(s.fmt.sampleRate), std::int64_t(-1)}) {
+        if (s.interrupted.load())
+            return false;
         const std::int64_t from = back < 0 ? 0 : std::max<std::int64_t>(0, frame - back);
         const std::int64_t ts = av_rescale_q(from + s.startSamples, perSample, s.stream->time_base);
         int rc = av_seek_frame(s.format.get(), s.stream->index, ts, AVSEEK_FLAG_BACKWARD);
@@ -497,6 +516,8 @@ bool FfmpegDecoder::seek(std::int64_t frame)
         s.nextPosition = frame;
         // Check where the demuxer landed: past the target means another, earlier try.
         const int rcv = s.receive();
+        if (s.interrupted.load())
+            return false;
         if (rcv == AVERROR_EOF) {
             s.ended = true;
             return frame >= s.length || s.length < 0;
@@ -522,6 +543,11 @@ bool FfmpegDecoder::seek(std::int64_t frame)
         av_frame_unref(s.frame.get());
     }
     return false;
+}
+
+void FfmpegDecoder::interrupt(bool on)
+{
+    m_state->interrupted.store(on);
 }
 
 std::optional<std::string> FfmpegDecoder::tags(TagKind kind) const

@@ -23,6 +23,7 @@ public:
     std::int64_t lengthFrames() const override;
     std::optional<std::string> tags(TagKind kind) const override;
     std::int64_t fileSize() const override;
+    void interrupt(bool on) override;
 
 private:
     struct State;

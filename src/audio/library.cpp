@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -21,12 +22,11 @@ namespace sonelle::audio {
 // One handle: a decode stream (tempo empty) or a tempo stream on its source.
 namespace {
 
-// A network source waits for the server inside read(); freeing it must not wait for that.
-void abortNetworkRead(SourceStream& source)
-{
-    if (auto* network = dynamic_cast<NetworkDecoder*>(&source.decoder()))
-        network->abort();
-}
+// How long streamFree waits for a decode thread to leave before letting it go (one that
+// is not stuck in a read leaves in microseconds), and how long the library, as it goes,
+// waits for those still stuck.
+constexpr auto kFreeWait = std::chrono::milliseconds(20);
+constexpr auto kExitWait = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -37,7 +37,8 @@ struct Library::Entry {
     bool freeSource = false;  // tempo streams: free the source with them
 };
 
-Library::Library(LibraryOptions options) : m_options(std::move(options)), m_mixer(std::make_unique<Mixer>())
+Library::Library(LibraryOptions options)
+    : m_options(std::move(options)), m_mixer(std::make_unique<Mixer>()), m_decodeThreads(std::make_shared<DecodeThreads>())
 {
     av_log_set_level(AV_LOG_QUIET);  // a bad file is skipped, not reported on stderr
     std::string output = m_options.output;
@@ -73,10 +74,16 @@ Library::~Library()
         for (auto& [handle, entry] : m_entries) {
             if (entry->tempo)
                 m_mixer->remove(entry->tempo.get());
-            abortNetworkRead(*entry->source);
         }
     }
+    for (auto& [handle, entry] : m_entries) {
+        if (entry->tempo)
+            entry->tempo->shutdown(std::chrono::milliseconds(0));
+        else
+            entry->source->decoder().interrupt(true);
+    }
     m_entries.clear();
+    m_decodeThreads->waitIdle(kExitWait);
     if (m_pluginCalls.free)
         m_pluginCalls.free(0);
 }
@@ -117,26 +124,47 @@ Handle Library::addEntry(std::shared_ptr<SourceStream> src, std::shared_ptr<Temp
 std::unique_ptr<Decoder> Library::openFileDecoder(const std::string& path) const
 {
     std::unique_ptr<Decoder> decoder = FfmpegDecoder::open(path);
-    if (!decoder && m_pluginDecoderFactory)
-        decoder = m_pluginDecoderFactory(path);
-    return decoder;
+    if (decoder)
+        return decoder;
+    DecoderFactory factory;
+    {
+        const std::lock_guard lock(m_openerLock);
+        factory = m_pluginDecoderFactory;
+    }
+    return factory ? factory(path) : nullptr;
 }
 
-std::unique_ptr<Decoder> Library::openUrlDecoder(const std::string& address, const std::atomic<bool>* /*cancel*/) const
+std::unique_ptr<Decoder> Library::openUrlDecoder(const std::string& address, const std::atomic<bool>* cancel) const
 {
-    return NetworkDecoder::open(address, m_networkConfig);
+    return NetworkDecoder::open(address, networkConfig(), cancel);
+}
+
+void Library::setNetworkConfig(const NetworkConfig& config)
+{
+    const std::lock_guard lock(m_openerLock);
+    m_networkConfig = config;
+}
+
+NetworkConfig Library::networkConfig() const
+{
+    const std::lock_guard lock(m_openerLock);
+    return m_networkConfig;
 }
 
 Handle Library::streamCreateFile(const std::string& path, std::uint32_t flags)
 {
     std::unique_ptr<Decoder> decoder = openFileDecoder(path);
-    return decoder ? streamCreateDecoder(std::move(decoder), flags) : 0;
+    if (!decoder)
+        return 0;
+    return streamCreateDecoder(std::move(decoder), flags);
 }
 
 Handle Library::streamCreateUrl(const std::string& address, std::uint32_t flags)
 {
     std::unique_ptr<Decoder> decoder = openUrlDecoder(address);
-    return decoder ? streamCreateDecoder(std::move(decoder), flags) : 0;
+    if (!decoder)
+        return 0;
+    return streamCreateDecoder(std::move(decoder), flags);
 }
 
 Handle Library::streamCreateDecoder(std::unique_ptr<Decoder> decoder, std::uint32_t flags)
@@ -158,7 +186,7 @@ Handle Library::tempoCreate(Handle sourceHandle, std::uint32_t flags)
     if (at == m_entries.end() || at->second->tempo || at->second->source->attached)
         return 0;
     auto src = at->second->source;
-    auto stream = std::make_shared<TempoStream>(src);
+    auto stream = std::make_shared<TempoStream>(src, m_decodeThreads);
     stream->volume.set(1.0f);
     stream->pan.set(0.0f);
     src->attached = true;
@@ -177,7 +205,7 @@ bool Library::streamFree(Handle handle)
     if (!entry->tempo) {
         if (entry->source->attached)
             return false;  // its tempo stream reads it; freeing that one frees it
-        abortNetworkRead(*entry->source);
+        entry->source->decoder().interrupt(true);
         m_entries.erase(at);
         return true;
     }
@@ -188,13 +216,12 @@ bool Library::streamFree(Handle handle)
     }
     m_fxChains.erase(handle);  // its effect handles are stale from now on
     m_entries.erase(at);
-    if (entry->freeSource) {
-        abortNetworkRead(*entry->source);
+    // The decode thread holds the stream (and so the source) until it leaves its read.
+    entry->tempo->shutdown(entry->freeSource ? kFreeWait : TempoStream::kWaitForThread);
+    if (entry->freeSource)
         m_entries.erase(entry->sourceHandle);
-    }
     else
         entry->source->attached = false;
-    entry.reset();  // joins the decode thread
     return true;
 }
 
@@ -498,7 +525,11 @@ long Library::renderOutput(float* out, long frames)
 }
 
 void Library::setPluginCalls(PluginCalls calls) { m_pluginCalls = std::move(calls); }
-void Library::setPluginDecoderFactory(DecoderFactory factory) { m_pluginDecoderFactory = std::move(factory); }
+void Library::setPluginDecoderFactory(DecoderFactory factory)
+{
+    const std::lock_guard lock(m_openerLock);
+    m_pluginDecoderFactory = std::move(factory);
+}
 
 std::uint32_t Library::pluginLoad(const std::string& path)
 {

@@ -20,6 +20,7 @@ class Mixer;
 class Sink;
 class SourceStream;
 class TempoStream;
+class DecodeThreads;
 class EffectChain;
 class FxChain;
 
@@ -93,8 +94,9 @@ struct LibraryOptions {
 
 // The audio library: decode streams, tempo streams, the mixer and the output sink.
 //
-// Every call is made from one owner thread (the UI thread, or the render command); the
-// library runs its own decode threads and the sink's thread. Calls on a zero, freed or
+// Every call is made from one owner thread (the UI thread, or the render command), except
+// the openers that say otherwise; the library runs its own decode threads and the sink's
+// thread, and no call waits for a decode thread. Calls on a zero, freed or
 // unknown handle fail softly: they return 0 / false / -1 / nullopt and change nothing.
 //
 // Byte positions and lengths count 16-bit PCM bytes at the source's own rate and channel
@@ -121,19 +123,26 @@ public:
     // the server does; 0 when it cannot be opened. The stream never blocks the output: a
     // stream that stalls or drops ends like a track.
     Handle streamCreateUrl(const std::string& address, std::uint32_t flags = kStreamDecode);
-    // The decoders behind streamCreateFile and streamCreateUrl, for opening off the owner
-    // thread: any thread may call them (they read only what is fixed after start-up);
-    // the result goes to streamCreateDecoder on the owner thread. A set `cancel` makes a
-    // network open give up early.
+    void setNetworkConfig(const NetworkConfig& config);
+    NetworkConfig networkConfig() const;
+
+    // The decoders streamCreateFile and streamCreateUrl wrap, for a worker thread that
+    // opens off the owner thread and hands the result to streamCreateDecoder there. Any
+    // thread, also while the owner uses the library: they touch no stream. nullptr when
+    // the file or address cannot be opened; openUrlDecoder gives up within about 10 ms
+    // once *cancel turns true (see NetworkDecoder::open).
     std::unique_ptr<Decoder> openFileDecoder(const std::string& path) const;
     std::unique_ptr<Decoder> openUrlDecoder(const std::string& address, const std::atomic<bool>* cancel = nullptr) const;
-    void setNetworkConfig(const NetworkConfig& config) { m_networkConfig = config; }
-    const NetworkConfig& networkConfig() const { return m_networkConfig; }
     // Wraps any decoder (a network source, a test signal) as a decode stream.
     Handle streamCreateDecoder(std::unique_ptr<Decoder> decoder, std::uint32_t flags = kStreamDecode);
     // A playable stream on a decode stream: resampled to 44.1 kHz stereo, tempo, pitch,
     // pan and volume. A source feeds at most one tempo stream.
     Handle tempoCreate(Handle source, std::uint32_t flags = kFxFreeSource);
+    // Never waits for a decode thread stuck in a read: the read is interrupted, and a
+    // thread that has not left within 20 ms (one that is not stuck leaves in microseconds
+    // and is joined) frees the stream itself when it does. (A tempo stream created
+    // without kFxFreeSource hands its source back, so its thread is waited for; it leaves
+    // at once unless the source ignores interrupts.)
     bool streamFree(Handle stream);
 
     // Transport (tempo streams only). Play resumes a paused or stopped stream where it
@@ -156,7 +165,10 @@ public:
     // being heard; a decode stream the position of what it has decoded.
     std::int64_t channelGetPosition(Handle stream) const;
     std::int64_t channelGetLength(Handle stream) const;
-    // Lands exactly on the byte position (rounded down to a frame). False past the end.
+    // Lands exactly on the byte position (rounded down to a frame). False past the end and
+    // for a source that cannot seek (a live stream). On a tempo stream it answers at once:
+    // the stream's decode thread seeks, and the position reads `bytes` until the new
+    // position is heard.
     bool channelSetPosition(Handle stream, std::int64_t bytes);
     // Ends a tempo stream at a byte position of its source (0 = the source's end).
     bool channelSetEndPosition(Handle stream, std::int64_t bytes);
@@ -221,8 +233,12 @@ private:
     std::map<Handle, EffectRef> m_effects;                  // by effect handle
     FxChain* chainOf(Handle fx, int* id) const;
     PluginCalls m_pluginCalls;
-    DecoderFactory m_pluginDecoderFactory;
-    NetworkConfig m_networkConfig;
+    // What the openers read; set by the owner, read by any thread.
+    mutable std::mutex m_openerLock;
+    DecoderFactory m_pluginDecoderFactory;  // guarded by m_openerLock
+    NetworkConfig m_networkConfig;          // guarded by m_openerLock
+    // The decode threads of streams still running, freed ones included.
+    std::shared_ptr<DecodeThreads> m_decodeThreads;
 };
 
 }  // namespace sonelle::audio

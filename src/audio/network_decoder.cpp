@@ -93,6 +93,7 @@ struct NetworkDecoder::State {
         return self->aborted.load() || nowNs() > self->deadlineNs.load() ? 1 : 0;
     }
     void armDeadline() { deadlineNs.store(nowNs() + std::int64_t(config.timeoutMs) * 1000000); }
+    bool openAddress(const std::string& address);
     bool openCandidate(const std::string& address);
     bool openCodec();
     void readTags();
@@ -255,43 +256,85 @@ void NetworkDecoder::State::finish()
     changed.notify_all();
 }
 
-std::unique_ptr<NetworkDecoder> NetworkDecoder::open(const std::string& address, const NetworkConfig& config)
+// Playlist, connect and probe under one deadline, then the ring; the thread that opens.
+bool NetworkDecoder::State::openAddress(const std::string& address)
 {
-    auto state = std::make_unique<State>();
-    state->config = config;
-    state->config.timeoutMs = std::max(1, config.timeoutMs);
-    state->armDeadline();  // one deadline for the whole open: playlist, connect and probe
+    armDeadline();  // one deadline for the whole open: playlist, connect and probe
     std::string target = address;
     if (config.followPlaylists && isPlaylistAddress(address) && !streamCandidates(address).empty()) {
-        const std::int64_t deadline = state->deadlineNs.load();
-        State* s = state.get();
-        const auto text = fetchText(address, kPlaylistLimit, s->config.timeoutMs,
-                                    [s, deadline] { return s->aborted.load() || nowNs() > deadline; });
+        const std::int64_t deadline = deadlineNs.load();
+        const auto text = fetchText(address, kPlaylistLimit, config.timeoutMs,
+                                    [this, deadline] { return aborted.load() || nowNs() > deadline; });
         if (!text)
-            return nullptr;
+            return false;
         const auto entry = firstPlaylistEntry(*text, address);
         if (!entry)
-            return nullptr;
+            return false;
         target = *entry;
     }
     bool opened = false;
     for (const std::string& candidate : streamCandidates(target)) {
-        if (nowNs() > state->deadlineNs.load())
+        if (aborted.load() || nowNs() > deadlineNs.load())
             break;
-        if ((opened = state->openCandidate(candidate)))
+        if ((opened = openCandidate(candidate)))
             break;
     }
-    if (!opened)
-        return nullptr;
-    state->readTags();
-    state->pollMetadata();
-    const long bufferFrames = std::max(8192L, long(std::int64_t(state->fmt.sampleRate) * state->config.bufferMs / 1000));
-    state->ring.assign(std::size_t(bufferFrames) * std::size_t(state->fmt.channels), 0.0f);
+    if (!opened || aborted.load())
+        return false;
+    readTags();
+    pollMetadata();
+    const long bufferFrames = std::max(8192L, long(std::int64_t(fmt.sampleRate) * config.bufferMs / 1000));
+    ring.assign(std::size_t(bufferFrames) * std::size_t(fmt.channels), 0.0f);
     // A decoded frame only goes in whole, so a full ring is never quite full: the
     // prebuffer stops one large frame short of it.
     constexpr std::size_t kLargeFrame = 32768;
-    const std::size_t reachable = state->ring.size() > 2 * kLargeFrame ? state->ring.size() - kLargeFrame : state->ring.size() / 2;
-    state->prebuffer = std::min(reachable, state->ring.size() * std::size_t(std::clamp(config.prebufferPercent, 0, 100)) / 100);
+    const std::size_t reachable = ring.size() > 2 * kLargeFrame ? ring.size() - kLargeFrame : ring.size() / 2;
+    prebuffer = std::min(reachable, ring.size() * std::size_t(std::clamp(config.prebufferPercent, 0, 100)) / 100);
+    return true;
+}
+
+std::unique_ptr<NetworkDecoder> NetworkDecoder::open(const std::string& address, const NetworkConfig& config,
+                                                     const std::atomic<bool>* cancel)
+{
+    auto state = std::make_unique<State>();
+    state->config = config;
+    state->config.timeoutMs = std::max(1, config.timeoutMs);
+    if (!cancel) {
+        if (!state->openAddress(address))
+            return nullptr;
+    } else {
+        // The attempt owns the state until it is done; an abandoned one frees it itself.
+        struct Attempt {
+            std::unique_ptr<State> state;
+            std::mutex lock;
+            std::condition_variable finished;
+            bool done = false;  // guarded by lock
+            bool opened = false;
+        };
+        auto attempt = std::make_shared<Attempt>();
+        attempt->state = std::move(state);
+        std::thread worker([attempt, address] {
+            const bool opened = attempt->state->openAddress(address);
+            const std::lock_guard guard(attempt->lock);
+            attempt->opened = opened;
+            attempt->done = true;
+            attempt->finished.notify_all();
+        });
+        std::unique_lock guard(attempt->lock);
+        while (!attempt->done && !cancel->load())
+            attempt->finished.wait_for(guard, std::chrono::milliseconds(10));
+        if (!attempt->done) {
+            attempt->state->aborted.store(true);
+            guard.unlock();
+            worker.detach();
+            return nullptr;
+        }
+        guard.unlock();
+        worker.join();
+        if (!attempt->opened || cancel->load())
+            return nullptr;
+        state = std::move(attempt->state);
+    }
     State* s = state.get();
     s->thread = std::thread([s] { s->run(); });
     return std::unique_ptr<NetworkDecoder>(new NetworkDecoder(std::move(state)));
@@ -311,6 +354,12 @@ void NetworkDecoder::abort()
     const std::lock_guard guard(m_state->lock);
     m_state->aborted.store(true);
     m_state->changed.notify_all();
+}
+
+void NetworkDecoder::interrupt(bool on)
+{
+    if (on)
+        abort();
 }
 
 Decoder::Format NetworkDecoder::format() const { return m_state->fmt; }

@@ -3,6 +3,7 @@
 #include "audio/decoder.h"
 #include "audio/network_config.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -21,11 +22,19 @@ namespace sonelle::audio {
 class NetworkDecoder final : public Decoder {
 public:
     // nullptr when the address cannot be opened within the time-out, or holds no audio.
-    static std::unique_ptr<NetworkDecoder> open(const std::string& address, const NetworkConfig& config);
+    // Any thread. With `cancel`, the open runs on a thread of its own while the caller
+    // watches *cancel (every 10 ms); once it turns true, open() returns nullptr at once
+    // and the abandoned attempt stops at its next network wait (FFmpeg checks every
+    // 100 ms) and frees itself. *cancel need only live until open() returns.
+    static std::unique_ptr<NetworkDecoder> open(const std::string& address, const NetworkConfig& config,
+                                                const std::atomic<bool>* cancel = nullptr);
     ~NetworkDecoder() override;
 
     // Any thread: stops the network thread and wakes a waiting read(), which returns 0.
     void abort();
+    // interrupt(true) is abort(); a network stream cannot resume.
+    void interrupt(bool on) override;
+    bool seekable() const override { return false; }
 
     Format format() const override;
     std::uint32_t channelType() const override;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace sonelle::audio {
 
@@ -109,13 +110,18 @@ public:
 
     long read(float* out, long frames) override
     {
-        if (m_failed)
+        if (m_failed || m_interrupted.load())
             return -1;
         if (frames <= 0)
             return 0;
         const std::int64_t got = m_plugin->api().read(m_stream.get(), out, frames);
-        if (got < 0 || got > frames) {
+        if (got > frames) {
             m_failed = true;  // a plug-in that writes past `frames` is not trusted again
+            return -1;
+        }
+        if (got < 0) {
+            if (!m_interrupted.load())
+                m_failed = true;  // an interrupted read is no failure of the stream
             return -1;
         }
         return static_cast<long>(got);
@@ -123,9 +129,19 @@ public:
 
     bool seek(std::int64_t frame) override
     {
-        if (m_failed || frame < 0)
+        if (m_failed || frame < 0 || m_interrupted.load())
             return false;
         return m_plugin->api().seek(m_stream.get(), frame) == 1;
+    }
+
+    // Plug-ins of ABI 1 have no interrupt entry: their call in progress runs to its end,
+    // and no further call is made into them while the flag is set.
+    void interrupt(bool on) override
+    {
+        m_interrupted.store(on);
+        const SonellePlugin& api = m_plugin->api();
+        if (api.abi_version >= 2 && api.interrupt)
+            api.interrupt(m_stream.get(), on ? 1 : 0);
     }
 
     std::int64_t lengthFrames() const override { return m_info.length_frames; }
@@ -147,6 +163,7 @@ private:
     const std::int64_t m_fileSize;
     std::map<TagKind, std::string> m_tags;  // fixed after construction
     bool m_failed = false;                  // decode thread only
+    std::atomic<bool> m_interrupted{false};  // any thread
 };
 
 std::unique_ptr<Decoder> openWith(const std::shared_ptr<const LoadedPlugin>& plugin, const std::string& path,

@@ -16,12 +16,13 @@ public:
         : m_decoder(std::move(decoder)),
           m_format(m_decoder->format()),
           m_channelType(m_decoder->channelType()),
-          m_length(m_decoder->lengthFrames())
+          m_length(m_decoder->lengthFrames()),
+          m_seekable(m_decoder->seekable())
     {
     }
 
-    // Before attached(): the owner thread. After: the tempo stream's decode thread, under
-    // its decode lock.
+    // Before attached: the owner thread. After: the tempo stream's decode thread, except
+    // the calls the Decoder contract allows from any thread (tags, interrupt).
     Decoder& decoder() { return *m_decoder; }
     const Decoder& decoder() const { return *m_decoder; }
 
@@ -30,6 +31,7 @@ public:
     std::uint32_t channelType() const { return m_channelType; }
     std::int64_t lengthFrames() const { return m_length; }
     int bytesPerFrame() const { return m_format.channels * 2; }
+    bool seekable() const { return m_seekable; }
 
     // Frames decoded so far from the start of the audio: written by whoever reads the
     // decoder, read by the owner thread.
@@ -42,6 +44,7 @@ private:
     Decoder::Format m_format;
     std::uint32_t m_channelType;
     std::int64_t m_length;
+    bool m_seekable;
 };
 
 }  // namespace sonelle::audio

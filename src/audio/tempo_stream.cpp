@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace sonelle::audio {
 namespace {
@@ -39,9 +40,29 @@ void TempoStream::Ramp::slide(float to, long frames)
     step = (to - value) / float(frames);
 }
 
-TempoStream::TempoStream(std::shared_ptr<SourceStream> source)
+void DecodeThreads::enter()
+{
+    const std::lock_guard lock(m_lock);
+    ++m_running;
+}
+
+void DecodeThreads::leave()
+{
+    const std::lock_guard lock(m_lock);
+    if (--m_running == 0)
+        m_idle.notify_all();
+}
+
+bool DecodeThreads::waitIdle(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_lock);
+    return m_idle.wait_for(lock, limit, [this] { return m_running == 0; });
+}
+
+TempoStream::TempoStream(std::shared_ptr<SourceStream> source, std::shared_ptr<DecodeThreads> threads)
     : m_source(std::move(source)),
       m_sourceFormat(m_source->format()),
+      m_threads(std::move(threads)),
       m_frequency(float(m_sourceFormat.sampleRate)),
       m_ring(std::make_unique<std::array<Block, kBlocks>>())
 {
@@ -65,16 +86,14 @@ TempoStream::TempoStream(std::shared_ptr<SourceStream> source)
     m_pipelineFrame = double(m_readFrame);
     m_seekFrame.store(m_readFrame);
     m_heard.store(packHeard(0, double(m_readFrame)));
-    m_thread = std::thread([this] { decodeLoop(); });
 }
 
 TempoStream::~TempoStream()
 {
-    m_quit.store(true);
-    wakeDecoder();
-    m_written.notify_all();
+    // Runs on the owner thread (never started, or joined) or on the decode thread itself
+    // as it leaves (shutdown() detached it first).
     if (m_thread.joinable())
-        m_thread.join();
+        m_thread.detach();
     swr_free(&m_swr);
 }
 
@@ -84,37 +103,122 @@ void TempoStream::wakeDecoder()
     m_wake.notify_one();
 }
 
+void TempoStream::start()
+{
+    if (m_thread.joinable() || m_shutDown)
+        return;
+    if (m_threads)
+        m_threads->enter();
+    m_thread = std::thread([self = shared_from_this()]() mutable {
+        self->decodeLoop();
+        {
+            const std::lock_guard lock(self->m_leftLock);
+            self->m_left = true;
+            self->m_leftChanged.notify_all();
+        }
+        const std::shared_ptr<DecodeThreads> threads = self->m_threads;
+        self.reset();  // the last reference of a freed stream: it goes here, off the owner thread
+        if (threads)
+            threads->leave();
+    });
+}
+
+void TempoStream::shutdown(std::chrono::milliseconds wait)
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    {
+        const std::lock_guard lock(m_requestLock);
+        m_quit.store(true);
+        m_source->decoder().interrupt(true);
+    }
+    wakeDecoder();
+    m_written.notify_all();
+    if (!m_thread.joinable())
+        return;
+    if (wait == kWaitForThread) {
+        m_thread.join();
+        m_source->decoder().interrupt(false);  // the owner reads the source again
+        return;
+    }
+    bool left;
+    {
+        std::unique_lock lock(m_leftLock);
+        left = m_leftChanged.wait_for(lock, wait, [this] { return m_left; });
+    }
+    if (left)
+        m_thread.join();  // it is past its last use of the stream: a moment
+    else
+        m_thread.detach();
+}
+
 void TempoStream::decodeLoop()
 {
     while (!m_quit.load()) {
         const std::uint32_t wake = m_wake.load(std::memory_order_acquire);
-        bool produced = false;
-        if (m_started.load() && m_written.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire) < kBlocks) {
-            const std::lock_guard lock(m_decodeLock);
-            if (!m_endPushed) {
-                Block& block = (*m_ring)[m_written.load(std::memory_order_relaxed) % kBlocks];
-                produceBlock(block);
+        applyRequests();
+        bool busy = false;
+        if (!m_endPushed && !m_quit.load()
+            && m_written.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire) < kBlocks) {
+            Block& block = (*m_ring)[m_written.load(std::memory_order_relaxed) % kBlocks];
+            if (produceBlock(block)) {
                 m_written.fetch_add(1, std::memory_order_release);
                 m_written.notify_all();
-                produced = true;
             }
+            busy = true;  // made a block, or left one for a request: look again at once
         }
-        if (!produced)
+        if (!busy)
             m_wake.wait(wake, std::memory_order_acquire);
     }
 }
 
+void TempoStream::applyRequests()
+{
+    Requests requests;
+    {
+        const std::lock_guard lock(m_requestLock);
+        requests = std::exchange(m_requests, Requests{});
+        if (requests.seekFrame) {
+            m_seekPending.store(false, std::memory_order_release);
+            if (!m_quit.load())
+                m_source->decoder().interrupt(false);
+        }
+    }
+    if (requests.effects)
+        m_effects = std::move(*requests.effects);
+    if (requests.endFrame)
+        m_endFrame = *requests.endFrame;
+    if (!requests.seekFrame)
+        return;
+    const std::int64_t frame = *requests.seekFrame;
+    m_blockGeneration = requests.seekGeneration;
+    const bool moved = m_source->decoder().seek(frame);
+    if (!moved && (seekPending() || m_quit.load()))
+        return;  // interrupted for a newer seek (taken next) or for the end of the stream
+    if (moved)
+        m_source->decodedFrames.store(frame);
+    resetPipeline(frame);
+    if (!moved)
+        m_drained = true;  // a position the source refuses ends the stream there
+}
+
 bool TempoStream::produceBlock(Block& block)
 {
-    block.generation = m_generation.load(std::memory_order_relaxed);
-    while (m_fifoFrames < kBlockFrames && !m_drained)
+    block.generation = m_blockGeneration;
+    while (m_fifoFrames < kBlockFrames && !m_drained) {
+        if (seekPending() || m_quit.load())
+            return false;  // what is made so far belongs to the old position
         pump();
+    }
+    if (seekPending() || m_quit.load())
+        return false;
     if (m_fifoFrames == 0) {
         block.end = true;
         block.frames = 0;
         block.sourceStart = m_pipelineFrame;
         m_endPushed = true;
-        return false;
+        return true;
     }
     const int n = int(std::min<long>(m_fifoFrames, kBlockFrames));
     std::memcpy(block.samples.data(), m_fifo.data(), sizeof(float) * 2 * n);
@@ -286,23 +390,20 @@ void TempoStream::resetPipeline(std::int64_t frame)
         m_effects->reset();
 }
 
-void TempoStream::start()
-{
-    m_started.store(true);
-    wakeDecoder();
-}
-
 bool TempoStream::seek(std::int64_t frame)
 {
+    if (!m_source->seekable())
+        return false;
     {
-        const std::lock_guard lock(m_decodeLock);
-        if (!m_source->decoder().seek(frame))
-            return false;
-        m_source->decodedFrames.store(frame);
-        resetPipeline(frame);
+        const std::lock_guard lock(m_requestLock);
         m_seekFrame.store(frame);
-        m_ended.store(false);
-        m_generation.fetch_add(1, std::memory_order_release);
+        const std::uint32_t generation = m_generation.load(std::memory_order_relaxed) + 1;
+        m_requests.seekFrame = frame;
+        m_requests.seekGeneration = generation;
+        m_seekPending.store(true, std::memory_order_release);
+        m_generation.store(generation, std::memory_order_release);
+        // Whatever the decode thread reads or seeks now is for a position left behind.
+        m_source->decoder().interrupt(true);
     }
     wakeDecoder();
     return true;
@@ -310,15 +411,27 @@ bool TempoStream::seek(std::int64_t frame)
 
 void TempoStream::setEndFrame(std::int64_t frame)
 {
-    const std::lock_guard lock(m_decodeLock);
-    m_endFrame = frame;
-    m_endFrameShown.store(frame);
+    {
+        const std::lock_guard lock(m_requestLock);
+        m_requests.endFrame = frame;
+        m_endFrameShown.store(frame);
+    }
+    wakeDecoder();
 }
 
 void TempoStream::setEffectChain(std::shared_ptr<EffectChain> chain)
 {
-    const std::lock_guard lock(m_decodeLock);
-    m_effects = std::move(chain);
+    {
+        const std::lock_guard lock(m_requestLock);
+        m_requests.effects = std::move(chain);
+    }
+    wakeDecoder();
+}
+
+bool TempoStream::ended() const
+{
+    const std::uint64_t ended = m_endedGeneration.load(std::memory_order_acquire);
+    return ended == ((std::uint64_t(1) << 32) | m_generation.load(std::memory_order_acquire));
 }
 
 std::int64_t TempoStream::heardFrame() const
@@ -343,7 +456,7 @@ void TempoStream::dropStaleBlocks()
     bool dropped = false;
     while (m_read.load(std::memory_order_relaxed) != m_written.load(std::memory_order_acquire)) {
         const Block& block = (*m_ring)[m_read.load(std::memory_order_relaxed) % kBlocks];
-        if (block.generation == generation)
+        if (std::int32_t(block.generation - generation) >= 0)
             break;
         m_readOffset = 0;
         m_read.fetch_add(1, std::memory_order_release);
@@ -355,9 +468,15 @@ void TempoStream::dropStaleBlocks()
 
 long TempoStream::mixInto(float* out, long frames, bool wait)
 {
-    const std::uint32_t generation = m_generation.load(std::memory_order_acquire);
+    std::uint32_t generation = m_generation.load(std::memory_order_acquire);
     std::unique_lock history(m_historyLock, std::try_to_lock);
     long done = 0;
+    // Gives the slot at m_read back to the decode thread; nothing of it is read after.
+    auto release = [this] {
+        m_readOffset = 0;
+        m_read.fetch_add(1, std::memory_order_release);
+        wakeDecoder();
+    };
     while (done < frames) {
         const std::uint64_t read = m_read.load(std::memory_order_relaxed);
         const std::uint64_t written = m_written.load(std::memory_order_acquire);
@@ -368,20 +487,29 @@ long TempoStream::mixInto(float* out, long frames, bool wait)
             continue;
         }
         const Block& block = (*m_ring)[read % kBlocks];
-        if (block.generation != generation || block.end || m_readOffset >= block.frames) {
-            const bool isEnd = block.end && block.generation == generation;
-            m_readOffset = 0;
-            m_read.fetch_add(1, std::memory_order_release);
-            wakeDecoder();
-            if (isEnd) {
-                m_heard.store(packHeard(generation, block.sourceStart), std::memory_order_release);
-                if (m_generation.load(std::memory_order_acquire) == generation)
-                    m_ended.store(true, std::memory_order_release);
-                break;
-            }
+        const std::uint32_t blockGeneration = block.generation;
+        // A seek made since this mix began: its blocks are heard from here on.
+        if (std::int32_t(blockGeneration - generation) > 0)
+            generation = m_generation.load(std::memory_order_acquire);
+        if (blockGeneration != generation) {
+            release();  // a position left behind
             continue;
         }
-        const long take = std::min<long>(block.frames - m_readOffset, frames - done);
+        const int blockFrames = block.frames;
+        const double sourceStart = block.sourceStart;
+        const double sourceStep = block.sourceStep;
+        if (block.end) {
+            release();
+            m_heard.store(packHeard(generation, sourceStart), std::memory_order_release);
+            // Recorded with its generation: a seek made meanwhile is not ended by it.
+            m_endedGeneration.store((std::uint64_t(1) << 32) | generation, std::memory_order_release);
+            break;
+        }
+        if (m_readOffset >= blockFrames) {
+            release();
+            continue;
+        }
+        const long take = std::min<long>(blockFrames - m_readOffset, frames - done);
         const float* src = block.samples.data() + 2 * m_readOffset;
         float* dst = out + 2 * done;
         for (long i = 0; i < take; ++i) {
@@ -398,13 +526,9 @@ long TempoStream::mixInto(float* out, long frames, bool wait)
         }
         m_readOffset += int(take);
         done += take;
-        m_heard.store(packHeard(generation, block.sourceStart + m_readOffset * block.sourceStep),
-                      std::memory_order_release);
-        if (m_readOffset >= block.frames) {
-            m_readOffset = 0;
-            m_read.fetch_add(1, std::memory_order_release);
-            wakeDecoder();
-        }
+        m_heard.store(packHeard(generation, sourceStart + m_readOffset * sourceStep), std::memory_order_release);
+        if (m_readOffset >= blockFrames)
+            release();
     }
     return done;
 }

@@ -5,9 +5,12 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,6 +23,21 @@ namespace sonelle::audio {
 
 class EffectChain;
 
+// Counts the decode threads still running, so that their owner can wait for them, for a
+// bounded time, before it goes (a thread stuck in a read leaves once the read gives up).
+class DecodeThreads {
+public:
+    void enter();
+    void leave();
+    // True when none runs any more; waits at most `limit`.
+    bool waitIdle(std::chrono::milliseconds limit);
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_idle;
+    int m_running = 0;  // guarded by m_lock
+};
+
 // A playable stream: a decode thread reads the source, converts it to 44.1 kHz stereo
 // float (libswresample when the source differs), runs tempo and pitch (SoundTouch,
 // bypassed until they leave neutral) and the effect chain, and pushes blocks into a
@@ -28,23 +46,39 @@ class EffectChain;
 //
 // Threads: the owner thread (Library) calls the public methods; the decode thread runs
 // decodeLoop(); the sink's thread calls mixInto() with the mixer lock held. Fields say
-// which of them own them.
-class TempoStream {
+// which of them own them. The owner never waits for the decode thread: a seek, an end
+// position and an effect chain are requests the decode thread takes between two reads,
+// and a seek interrupts the read or seek in progress.
+//
+// Lifetime: the decode thread holds a reference to the stream from start() until it
+// leaves, so a stream whose thread is stuck in a read is freed by that thread once the
+// read gives up. Make it with std::make_shared and call shutdown() before letting go.
+class TempoStream : public std::enable_shared_from_this<TempoStream> {
 public:
     static constexpr int kBlockFrames = 1024;
     static constexpr int kBlocks = 16;  // 0.37 s of buffered output
     static constexpr int kHistoryFrames = 2048;
 
-    explicit TempoStream(std::shared_ptr<SourceStream> source);
+    // `threads` (optional) counts the decode thread while it runs.
+    explicit TempoStream(std::shared_ptr<SourceStream> source, std::shared_ptr<DecodeThreads> threads = nullptr);
     ~TempoStream();
     TempoStream(const TempoStream&) = delete;
     TempoStream& operator=(const TempoStream&) = delete;
 
     const std::shared_ptr<SourceStream>& source() const { return m_source; }
 
-    // Owner thread. The decode thread makes nothing before start(), so that attributes,
+    // Owner thread. The decode thread starts with the first start(), so that attributes,
     // a seek and an end set before the first play apply from the first sample.
     void start();
+    // Owner thread: asks the decode thread to leave, interrupting the source's read, and
+    // waits up to `wait` for it (a thread that is not stuck leaves in microseconds and is
+    // joined). One still in a read then is let go: it frees the stream when it leaves.
+    // kWaitForThread waits until it has left (the owner reads the source again after).
+    static constexpr std::chrono::milliseconds kWaitForThread{-1};
+    void shutdown(std::chrono::milliseconds wait);
+    // Requests a seek; heardFrame() answers `frame` from now on until it is heard. False
+    // only for a source that cannot seek at all. A seek the source then refuses ends the
+    // stream there.
     bool seek(std::int64_t frame);
     void setEndFrame(std::int64_t frame);
     std::int64_t endFrame() const { return m_endFrameShown.load(); }
@@ -57,7 +91,8 @@ public:
     float frequency() const { return m_frequency.load(); }
     // The source frame being heard.
     std::int64_t heardFrame() const;
-    bool ended() const { return m_ended.load(std::memory_order_acquire); }
+    // The mixer met the end of the current position (a seek makes it false at once).
+    bool ended() const;
     // Copies the last kHistoryFrames mono frames that were heard, oldest first.
     void copyHistory(float* out) const;
 
@@ -86,6 +121,8 @@ public:
 
     // Owner thread, mixer lock held, stream not in the mix: drops blocks of an older
     // generation, so that a seek made while paused refills the ring before play resumes.
+    // (A block is never newer than m_generation: the decode thread stamps blocks with the
+    // generation of the last seek it applied.)
     void dropStaleBlocks();
 
     // Sink thread, mixer lock held: adds up to `frames` frames into `out` (stereo) and
@@ -103,27 +140,44 @@ private:
         bool end = false;
     };
 
+    // What the owner asked for since the decode thread last looked.
+    struct Requests {
+        std::optional<std::int64_t> seekFrame;
+        std::uint32_t seekGeneration = 0;
+        std::optional<std::int64_t> endFrame;
+        std::optional<std::shared_ptr<EffectChain>> effects;
+    };
+
     void decodeLoop();
-    bool produceBlock(Block& block);  // decode lock held
-    void pump();                      // decode lock held
+    void applyRequests();             // decode thread
+    bool produceBlock(Block& block);  // decode thread; false: nothing to publish
+    void pump();                      // decode thread
     void convertToStereo(const float* in, long frames);
     void updateTempoStage();
     bool leaveTempoStage();
     void appendFifo(const float* frames, long count);
     void resetPipeline(std::int64_t frame);
     void wakeDecoder();
+    bool seekPending() const { return m_seekPending.load(std::memory_order_acquire); }
 
     std::shared_ptr<SourceStream> m_source;  // fixed
     const Decoder::Format m_sourceFormat;    // fixed
+    const std::shared_ptr<DecodeThreads> m_threads;  // fixed
 
     // Owner thread writes, decode thread reads.
     std::atomic<float> m_tempoPercent{0.0f};
     std::atomic<float> m_pitchSemitones{0.0f};
     std::atomic<float> m_frequency;
 
-    // Guarded by m_decodeLock: held by the decode thread while it makes one block, and by
-    // the owner thread to seek or to change the end or the effect chain.
-    std::mutex m_decodeLock;
+    // The mailbox: held for a few instructions by the owner to post and by the decode
+    // thread to take, never across a read. The source's interrupt flag is only changed
+    // under it, so that it is set exactly while a seek newer than the one being applied
+    // waits here (or the stream quits).
+    std::mutex m_requestLock;
+    Requests m_requests;                   // guarded by m_requestLock
+    std::atomic<bool> m_seekPending{false};  // a seek waits in m_requests
+
+    // Decode thread only.
     SwrContext* m_swr = nullptr;
     std::unique_ptr<soundtouch::SoundTouch> m_soundTouch;
     bool m_tempoActive = false;
@@ -134,23 +188,25 @@ private:
     long m_fifoFrames = 0;
     std::int64_t m_readFrame = 0;      // next source frame the decoder gives
     std::int64_t m_endFrame = -1;      // -1: the source's end
-    std::atomic<std::int64_t> m_endFrameShown{-1};  // the same, for the owner thread
     double m_pipelineFrame = 0;        // source frame of the next frame leaving the pipeline
     bool m_drained = false;            // the source ended and the pipeline was flushed
     bool m_endPushed = false;
+    std::uint32_t m_blockGeneration = 0;  // the generation of the last seek applied
     std::shared_ptr<EffectChain> m_effects;
 
+    std::atomic<std::int64_t> m_endFrameShown{-1};  // m_endFrame as last asked, for the owner thread
+
     // The ring: the decode thread writes blocks and m_written; the sink thread reads
-    // blocks and writes m_read. m_generation changes on every seek; blocks of an older
-    // generation are dropped by the reader.
+    // blocks and writes m_read. m_generation changes on every seek (owner thread); blocks
+    // of an older generation are dropped by the reader.
     std::unique_ptr<std::array<Block, kBlocks>> m_ring;
     std::atomic<std::uint64_t> m_written{0};
     std::atomic<std::uint64_t> m_read{0};
     std::atomic<std::uint32_t> m_generation{0};
     std::atomic<std::uint32_t> m_wake{0};  // bumped to wake the decode thread
     std::atomic<bool> m_quit{false};
-    std::atomic<bool> m_started{false};
-    std::atomic<bool> m_ended{false};      // the reader met the end block of the current generation
+    // The generation whose end block the reader met, with bit 32 set; 0 for none.
+    std::atomic<std::uint64_t> m_endedGeneration{0};
 
     // Sink thread: the block being read.
     int m_readOffset = 0;
@@ -166,7 +222,11 @@ private:
     std::array<float, kHistoryFrames> m_history{};
     int m_historyAt = 0;
 
-    std::thread m_thread;  // last: starts after every field is ready
+    bool m_shutDown = false;  // owner thread
+    std::mutex m_leftLock;
+    std::condition_variable m_leftChanged;
+    bool m_left = false;  // guarded by m_leftLock: the decode thread is out of decodeLoop()
+    std::thread m_thread;  // owner thread: started by start(), then joined or detached by shutdown()
 };
 
 }  // namespace sonelle::audio

@@ -51,6 +51,20 @@ def serve(mode, arg):
                 c.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n' + open(arg, 'rb').read())
                 held.append(c)
                 return
+            if mode == 'cut':
+                c.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n' + open(arg, 'rb').read())
+                c.close()
+                return
+            if mode == 'trickle':
+                c.sendall(b'HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n')
+                for byte in open(arg, 'rb').read():
+                    time.sleep(1)
+                    c.sendall(bytes([byte]))
+                return
+            if mode == 'redirect':
+                c.sendall(('HTTP/1.0 302 Found\r\nLocation: %s?%d\r\n\r\n' % (path, random.randrange(1 << 30))).encode())
+                c.close()
+                return
             if path == '/to-file':
                 c.sendall(('HTTP/1.0 302 Found\r\nLocation: file://%s/tone.mp3\r\n\r\n' % arg).encode())
                 c.close()

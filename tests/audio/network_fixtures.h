@@ -11,7 +11,9 @@ namespace sonelle::testing {
 
 // A python3 helper on 127.0.0.1 with a free port, stopped when the object goes.
 // Modes: "silent" accepts and never answers; "garbage" sends random bytes and no HTTP;
-// "stall" answers with ARG (a file) and then holds the socket without sending;
+// "stall" answers with ARG (a file) and then holds the socket without sending; "cut"
+// answers with ARG and closes; "trickle" answers with ARG a byte a second; "redirect"
+// sends every request to another address of its own, forever;
 // "files" serves the folder ARG over HTTP/1.0 (and /to-file redirects to ARG/tone.mp3 as a
 // file:// address).
 class LoopbackServer {

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -193,7 +194,9 @@ TEST_F(NetworkStreamTest, DeadAndGarbageServersFailWithinAShortTimeOut)
 }
 
 // A server that stops sending mid-stream: the sink plays on, the owner's calls stay
-// quick, and the stream ends like a track within the time-out once the buffer is heard.
+// quick (seeks, effects and a restart too, while the decode thread waits in a read), the
+// stream ends like a track within the time-out once the buffer is heard, and a stream
+// freed in the middle of the stall is freed at once.
 TEST_F(NetworkStreamTest, StallingServerEndsTheStreamLikeATrack)
 {
     const QString part = m_dir.filePath(QStringLiteral("part.mp3"));
@@ -203,30 +206,137 @@ TEST_F(NetworkStreamTest, StallingServerEndsTheStreamLikeATrack)
     ASSERT_GT(server.port(), 0);
     Library library;
     NetworkConfig config;
-    config.timeoutMs = 1500;
+    // The station's 2 s are read at once; from about 1.6 s heard until the time-out (3 s
+    // after the last data) the decode thread waits in a read.
+    config.timeoutMs = 3000;
     library.setNetworkConfig(config);
     const Handle stream = library.streamCreateUrl(server.url(QStringLiteral("/live.mp3")).toStdString(), 0);
     ASSERT_NE(stream, 0u);
     ASSERT_TRUE(library.channelPlay(stream));
     const auto start = Steady::now();
     double slowestCall = 0;
+    // Calls that once waited for the decode thread's read: 0.5 s, not 50 ms, for a loaded
+    // machine; the stall they would wait for lasts more than a second.
+    double slowestRequest = 0;
     std::int64_t lastPosition = 0;
+    bool effectAdded = false;
     while (library.channelIsActive(stream) != Activity::Stopped && secondsSince(start) < 10) {
-        const auto call = Steady::now();
+        auto call = Steady::now();
         lastPosition = library.channelGetPosition(stream);
         library.channelSetAttribute(stream, Attribute::Volume, 0.8f);
         slowestCall = std::max(slowestCall, secondsSince(call));
+        if (lastPosition > 176400 * 17 / 10) {  // the buffer is heard out: the read waits
+            call = Steady::now();
+            EXPECT_FALSE(library.channelSetPosition(stream, 0)) << "a live stream cannot seek";
+            EXPECT_FALSE(library.channelPlay(stream, true)) << "nor restart";
+            if (!effectAdded)
+                effectAdded = library.channelSetFx(stream, FxType::Reverb, 0) != 0;
+            slowestRequest = std::max(slowestRequest, secondsSince(call));
+        }
         std::this_thread::sleep_for(20ms);
     }
     const double took = secondsSince(start);
     EXPECT_EQ(library.channelIsActive(stream), Activity::Stopped);
-    EXPECT_LT(took, 2.0 + 1.5 + 1.5);  // what was sent, the time-out, some slack
+    EXPECT_LT(took, 3.0 + 0.4 + 1.5);  // the time-out, the ring, some slack
     EXPECT_GT(took, 1.5);               // the audio that came was heard first
     EXPECT_GT(lastPosition, 176400);    // more than a second of it
     EXPECT_LT(slowestCall, 0.05);
-    const auto freeing = Steady::now();
+    EXPECT_TRUE(effectAdded);
+    EXPECT_LT(slowestRequest, 0.5);
+    auto freeing = Steady::now();
     EXPECT_TRUE(library.streamFree(stream));
     EXPECT_LT(secondsSince(freeing), 0.5);
+
+    // Freed while its decode thread waits in the stalled read.
+    const Handle stalled = library.streamCreateUrl(server.url(QStringLiteral("/live.mp3")).toStdString(), 0);
+    ASSERT_NE(stalled, 0u);
+    ASSERT_TRUE(library.channelPlay(stalled));
+    ASSERT_TRUE(waitFor([&] { return library.channelGetPosition(stalled) > 176400 * 17 / 10; }, 5000ms));
+    ASSERT_NE(library.channelIsActive(stalled), Activity::Stopped);
+    const int threads = countEntries("/proc/self/task");
+    freeing = Steady::now();
+    EXPECT_TRUE(library.streamFree(stalled));
+    EXPECT_LT(secondsSince(freeing), 0.5);
+    // Its decode and network threads go without waiting for the time-out.
+    EXPECT_TRUE(waitFor([&] { return countEntries("/proc/self/task") <= threads - 2; }, 1000ms));
+}
+
+// Stations that misbehave in the ways a real one does: the owner's calls never wait on
+// them, and a cancelled open returns at once, whatever the station is doing.
+TEST_F(NetworkStreamTest, BadStationsNeverHoldTheOwner)
+{
+    // 1.5 s of the tone, cut in the middle of an MPEG frame (417 or 418 bytes at 128 kbps).
+    QFile mp3(m_mp3);
+    ASSERT_TRUE(mp3.open(QIODevice::ReadOnly));
+    const QString cut = m_dir.filePath(QStringLiteral("cut.mp3"));
+    QFile cutFile(cut);
+    ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly));
+    cutFile.write(mp3.read(24000 + 200));
+    cutFile.close();
+    const QString empty = m_dir.filePath(QStringLiteral("empty.mp3"));
+    QFile emptyFile(empty);
+    ASSERT_TRUE(emptyFile.open(QIODevice::WriteOnly));
+    emptyFile.close();
+
+    struct Case {
+        const char* what;
+        QString mode;
+        QString arg;
+    };
+    const Case cases[] = {
+        {"a header, then nothing", QStringLiteral("stall"), empty},
+        {"a byte a second", QStringLiteral("trickle"), m_mp3},
+        {"closes in the middle of a frame", QStringLiteral("cut"), cut},
+        {"redirects forever", QStringLiteral("redirect"), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server(c.mode, c.arg);
+        ASSERT_GT(server.port(), 0);
+        const std::string address = server.url(QStringLiteral("/live.mp3")).toStdString();
+        Library library;
+        NetworkConfig config;
+        config.timeoutMs = 1500;
+        library.setNetworkConfig(config);
+
+        // A worker's open, cancelled while it runs (or after it is done: it returns either way).
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> done{false};
+        std::thread opener([&] {
+            library.openUrlDecoder(address, &cancel);
+            done.store(true);
+        });
+        std::this_thread::sleep_for(300ms);
+        cancel.store(true);
+        const auto cancelled = Steady::now();
+        EXPECT_TRUE(waitFor([&] { return done.load(); }, 2000ms));
+        EXPECT_LT(secondsSince(cancelled), 0.5);
+        opener.join();
+
+        // The owner's own open is bounded by the time-out; what opens is played and
+        // handled while the station misbehaves.
+        auto start = Steady::now();
+        const Handle stream = library.streamCreateUrl(address, 0);
+        EXPECT_LT(secondsSince(start), 1.5 + 1.0);
+        if (stream == 0)
+            continue;
+        EXPECT_TRUE(library.channelPlay(stream));
+        double slowest = 0;
+        const auto playing = Steady::now();
+        while (secondsSince(playing) < 1.0) {
+            const auto call = Steady::now();
+            library.channelSetPosition(stream, 0);
+            library.channelPlay(stream, true);
+            library.channelSetFx(stream, FxType::Echo, 0);
+            library.channelGetPosition(stream);
+            slowest = std::max(slowest, secondsSince(call));
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_LT(slowest, 0.5);
+        start = Steady::now();
+        EXPECT_TRUE(library.streamFree(stream));
+        EXPECT_LT(secondsSince(start), 0.5);
+    }
 }
 
 // Opening and freeing a stream 200 times leaves no thread, descriptor or memory behind,
@@ -258,6 +368,10 @@ TEST_F(NetworkStreamTest, RepeatedOpensLeaveNothingBehind)
     const long memory = residentKiB();
     for (int i = 0; i < 200; ++i)
         cycle(i);
+    // A freed stream's decode thread leaves on its own, a moment later, and closes the
+    // socket as it goes.
+    EXPECT_TRUE(waitFor([&] { return countEntries("/proc/self/task") <= threads && countEntries("/proc/self/fd") <= files; },
+                        5000ms));
     EXPECT_EQ(countEntries("/proc/self/task"), threads);
     EXPECT_EQ(countEntries("/proc/self/fd"), files);
     EXPECT_LT(residentKiB() - memory, 8 * 1024);

@@ -157,6 +157,33 @@ TEST_F(PluginHostTest, SkipsEverythingThatIsNotASonellePluginOfASupportedVersion
     EXPECT_EQ(m_host.plugins().size(), 1u);
 }
 
+// Plug-ins without an interrupt entry (ABI 1, or ABI 2 leaving it empty): while a stream
+// is interrupted the host makes no call into them, and afterwards they go on from where
+// they were.
+TEST_F(PluginHostTest, PluginsWithoutAnInterruptEntryAreLeftAloneWhileInterrupted)
+{
+    ASSERT_TRUE(compile(QStringLiteral("tone1.so"), defines("SONELLE_PLUGIN_MAGIC", "1u")));
+    const std::string file = writeTone("a.tone", "tone 8000 1 100");
+    for (const char* plugin : {"tone1.so", "tone.so"}) {
+        SCOPED_TRACE(plugin);
+        PluginHost host;
+        ASSERT_NE(host.pluginLoad(path(plugin)), 0u);
+        auto decoder = host.openDecoder(file);
+        ASSERT_NE(decoder, nullptr);
+        float out[10];
+        ASSERT_EQ(decoder->read(out, 10), 10);
+        decoder->interrupt(true);
+        EXPECT_EQ(decoder->read(out, 10), -1);
+        EXPECT_FALSE(decoder->seek(0));
+        decoder->interrupt(false);
+        ASSERT_EQ(decoder->read(out, 10), 10);
+        EXPECT_FLOAT_EQ(out[0], 10 / 1e6f) << "the interrupted calls changed nothing";
+        EXPECT_TRUE(decoder->seek(50));
+        ASSERT_EQ(decoder->read(out, 1), 1);
+        EXPECT_FLOAT_EQ(out[0], 50 / 1e6f);
+    }
+}
+
 TEST_F(PluginHostTest, HandlesAreStableAndFailSoftlyOnceFreed)
 {
     const std::uint32_t tone = m_host.pluginLoad(path("tone.so"));
