@@ -1,5 +1,6 @@
 #include "audio/tempo_stream.h"
 
+#include "audio/denormals.h"
 #include "audio/effect_chain.h"
 
 extern "C" {
@@ -86,6 +87,7 @@ void TempoStream::wakeDecoder()
 
 void TempoStream::decodeLoop()
 {
+    flushDenormals();
     while (!m_quit.load()) {
         const std::uint32_t wake = m_wake.load(std::memory_order_acquire);
         bool produced = false;
