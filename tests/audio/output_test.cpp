@@ -5,6 +5,7 @@
 #include "audio/effect_chain.h"
 #include "audio/library.h"
 #include "audio/sink.h"
+#include "polling.h"
 #include "support/audio_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -28,24 +29,14 @@ namespace sonelle::audio {
 namespace {
 
 using namespace std::chrono_literals;
-using Steady = std::chrono::steady_clock;
+using testing::secondsSince;
+using testing::Steady;
 
-double secondsSince(Steady::time_point start)
-{
-    return std::chrono::duration<double>(Steady::now() - start).count();
-}
-
-// Polls `condition` every 10 ms for up to `limit`; true once it holds.
+// Polls every 10 ms: the states looked for here can be short.
 template <typename Condition>
 bool waitFor(Condition condition, std::chrono::milliseconds limit)
 {
-    const auto end = Steady::now() + limit;
-    while (Steady::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
+    return testing::waitFor(condition, limit, 10ms);
 }
 
 // Sets an environment variable for the scope of a test.
