@@ -334,9 +334,11 @@ std::int64_t TempoStream::heardFrame() const
 
 void TempoStream::copyHistory(float* out) const
 {
-    const std::lock_guard lock(m_historyLock);
-    for (int i = 0; i < kHistoryFrames; ++i)
-        out[i] = m_history[(m_historyAt + i) % kHistoryFrames];
+    if (const std::unique_lock lock(m_historyLock, std::try_to_lock); lock.owns_lock()) {
+        for (int i = 0; i < kHistoryFrames; ++i)
+            m_historyCopy[i] = m_history[(m_historyAt + i) % kHistoryFrames];
+    }
+    std::copy(m_historyCopy.begin(), m_historyCopy.end(), out);
 }
 
 void TempoStream::dropStaleBlocks()

@@ -179,9 +179,11 @@ private:
     std::atomic<std::uint64_t> m_heard{0};
     std::atomic<std::int64_t> m_seekFrame{0};
 
-    // What was heard, mono, for the spectrum: the sink thread writes with try_lock (it
-    // never waits), the owner thread copies.
+    // What was heard, mono, for the spectrum. Both threads only try the lock, so neither
+    // waits for the other: the sink thread skips recording a period while the owner
+    // copies, and the owner answers its last copy while a period is being mixed.
     mutable std::mutex m_historyLock;
+    mutable std::array<float, kHistoryFrames> m_historyCopy{};  // owner thread
     std::array<float, kHistoryFrames> m_history{};
     int m_historyAt = 0;
 

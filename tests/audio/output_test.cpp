@@ -338,7 +338,9 @@ TEST_F(OutputTest, QueriesAnswerWhileTheOutputIsInsideAMix)
     std::this_thread::sleep_for(100ms);  // lets the output thread enter the mix
 
     auto answers = std::async(std::launch::async, [&] {
+        float spectrum[kFftBins];
         return library.channelIsActive(stream) == Activity::Playing
+               && library.channelGetData(stream, spectrum, kDataFft2048) == kFftBins
                && library.channelGetAttribute(stream, Attribute::Volume) == 0.5f
                && library.channelGetAttribute(stream, Attribute::Pan) == -0.25f
                && !library.channelIsSliding(stream, Attribute::Volume)
