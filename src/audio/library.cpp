@@ -48,18 +48,22 @@ Library::Library(LibraryOptions options)
         output = "sdl";
     if (m_options.manualClock && output == "sdl")
         output = "null";  // no device is paced by the owner
-    m_sink = createSink(output);
-    if (m_sink && !m_options.manualClock) {
-        Mixer* mixer = m_mixer.get();
-        if (!m_sink->start([mixer](float* out, long frames) { mixer->mix(out, frames, false); }))
-            m_sink.reset();
-        if (!m_sink) {
-            // No device (no sound server, no card): play on, silently, paced like one.
+    m_sink = createSink(output, m_options.deviceIdlePauseMs);
+    if (m_options.manualClock) {
+        if (!m_sink)
             m_sink = createSink("null");
-            m_sink->start([mixer](float* out, long frames) { mixer->mix(out, frames, false); });
+    } else {
+        Mixer* mixer = m_mixer.get();
+        const auto pull = [mixer](float* out, long frames) {
+            mixer->mix(out, frames, false);
+            return mixer->playingCount() > 0;
+        };
+        if (!m_sink || !m_sink->start(pull)) {
+            // No device (no sound server, no card), or an output that cannot be written:
+            // play on, silently, paced like a device.
+            m_sink = createSink("null");
+            m_sink->start(pull);
         }
-    } else if (!m_sink) {
-        m_sink = createSink("null");
     }
     m_outputName = m_sink->name();
     m_ready = true;
@@ -90,6 +94,9 @@ Library::~Library()
 
 bool Library::ready() const { return m_ready; }
 std::string Library::outputName() const { return m_outputName; }
+OutputState Library::outputState() const { return m_sink->state(); }
+std::uint64_t Library::underrunCount() const { return m_mixer->underruns(); }
+void Library::simulateOutputLoss() { m_sink->simulateLoss(); }
 
 std::shared_ptr<SourceStream> Library::source(Handle handle) const
 {
@@ -189,6 +196,7 @@ Handle Library::tempoCreate(Handle sourceHandle, std::uint32_t flags)
     auto stream = std::make_shared<TempoStream>(src, m_decodeThreads);
     stream->volume.set(1.0f);
     stream->pan.set(0.0f);
+    stream->publishMixState();  // not in the mix yet: nothing else touches it
     src->attached = true;
     const Handle handle = addEntry(src, stream);
     m_entries[handle]->sourceHandle = sourceHandle;
@@ -213,6 +221,7 @@ bool Library::streamFree(Handle handle)
         auto lock = m_mixer->lock();
         m_mixer->remove(entry->tempo.get());
         entry->tempo->state = TempoStream::State::Stopped;
+        entry->tempo->publishMixState();
     }
     m_fxChains.erase(handle);  // its effect handles are stale from now on
     m_entries.erase(at);
@@ -235,12 +244,16 @@ bool Library::channelPlay(Handle handle, bool restart)
             return false;
     }
     stream->start();
-    auto lock = m_mixer->lock();
-    if (stream->state != TempoStream::State::Playing)
-        stream->dropStaleBlocks();
-    if (!m_mixer->add(stream.get()))
-        return false;
-    stream->state = TempoStream::State::Playing;
+    {
+        auto lock = m_mixer->lock();
+        if (stream->state != TempoStream::State::Playing)
+            stream->dropStaleBlocks();
+        if (!m_mixer->add(stream.get()))
+            return false;
+        stream->state = TempoStream::State::Playing;
+        stream->publishMixState();
+    }
+    m_sink->wake();  // a device paused for silence plays the first frames
     return true;
 }
 
@@ -254,6 +267,7 @@ bool Library::channelPause(Handle handle)
         return false;
     m_mixer->remove(stream.get());
     stream->state = TempoStream::State::Paused;
+    stream->publishMixState();
     return true;
 }
 
@@ -265,6 +279,7 @@ bool Library::channelStop(Handle handle)
     auto lock = m_mixer->lock();
     m_mixer->remove(stream.get());
     stream->state = TempoStream::State::Stopped;
+    stream->publishMixState();
     return true;
 }
 
@@ -280,8 +295,7 @@ Activity Library::channelIsActive(Handle handle) const
     }
     if (entry.tempo->ended())
         return Activity::Stopped;
-    auto lock = m_mixer->lock();
-    switch (entry.tempo->state) {
+    switch (entry.tempo->stateShown.load(std::memory_order_relaxed)) {
     case TempoStream::State::Playing: return Activity::Playing;
     case TempoStream::State::Paused: return Activity::Paused;
     default: return Activity::Stopped;
@@ -297,11 +311,13 @@ bool Library::channelSetAttribute(Handle handle, Attribute attribute, float valu
     case Attribute::Volume: {
         auto lock = m_mixer->lock();
         stream->volume.set(std::clamp(value, 0.0f, 1.0f));
+        stream->volume.publish();
         return true;
     }
     case Attribute::Pan: {
         auto lock = m_mixer->lock();
         stream->pan.set(std::clamp(value, -1.0f, 1.0f));
+        stream->pan.publish();
         return true;
     }
     case Attribute::Tempo:
@@ -331,14 +347,8 @@ std::optional<float> Library::channelGetAttribute(Handle handle, Attribute attri
         return std::nullopt;
     }
     switch (attribute) {
-    case Attribute::Volume: {
-        auto lock = m_mixer->lock();
-        return entry.tempo->volume.value;
-    }
-    case Attribute::Pan: {
-        auto lock = m_mixer->lock();
-        return entry.tempo->pan.value;
-    }
+    case Attribute::Volume: return entry.tempo->volume.shown.load(std::memory_order_relaxed);
+    case Attribute::Pan: return entry.tempo->pan.shown.load(std::memory_order_relaxed);
     case Attribute::Tempo: return entry.tempo->tempo();
     case Attribute::TempoPitch: return entry.tempo->pitch();
     case Attribute::Frequency: return entry.tempo->frequency();
@@ -356,11 +366,13 @@ bool Library::channelSlideAttribute(Handle handle, Attribute attribute, float va
     case Attribute::Volume: {
         auto lock = m_mixer->lock();
         stream->volume.slide(std::clamp(value, 0.0f, 1.0f), frames);
+        stream->volume.publish();
         return true;
     }
     case Attribute::Pan: {
         auto lock = m_mixer->lock();
         stream->pan.slide(std::clamp(value, -1.0f, 1.0f), frames);
+        stream->pan.publish();
         return true;
     }
     default:
@@ -373,11 +385,10 @@ bool Library::channelIsSliding(Handle handle, Attribute attribute) const
     auto stream = tempo(handle);
     if (!stream)
         return false;
-    auto lock = m_mixer->lock();
     if (attribute == Attribute::Volume)
-        return stream->volume.remaining > 0;
+        return stream->volume.sliding.load(std::memory_order_relaxed);
     if (attribute == Attribute::Pan)
-        return stream->pan.remaining > 0;
+        return stream->pan.sliding.load(std::memory_order_relaxed);
     return false;
 }
 

@@ -52,6 +52,14 @@ enum class Attribute : std::uint32_t {
 // Stalled is kept for the numbering; an underrun plays silence and stays Playing.
 enum class Activity : int { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
 
+// What the output is doing. The null and wav: sinks and the manual clock always run.
+enum class OutputState : int {
+    Running = 0,  // the device (or the null/wav: sink) pulls the mix
+    Idle = 1,     // the device is paused: nothing was in the mix for a while; play resumes it
+    Lost = 2,     // the device went away; the mix is pulled at its pace, silently, until it
+                  // can be reopened
+};
+
 struct ChannelInfo {
     int frequency = 0;  // Hz, the source's own rate
     int channels = 0;
@@ -90,6 +98,8 @@ struct LibraryOptions {
     bool manualClock = false;
     // False: SONELLE_AUDIO_OUT is not consulted (the render command picks its own output).
     bool useEnvironment = true;
+    // The sound device is paused after this long with no stream in the mix (ms).
+    int deviceIdlePauseMs = 5000;
 };
 
 // The audio library: decode streams, tempo streams, the mixer and the output sink.
@@ -112,6 +122,12 @@ public:
     bool ready() const;
     // The sink in use: "sdl", "null" or "wav:PATH".
     std::string outputName() const;
+    OutputState outputState() const;
+    // Periods in which a playing stream ran dry before its end (see Mixer::underruns).
+    std::uint64_t underrunCount() const;
+    // Test hook: the sound device goes away as when it is unplugged (no effect on the
+    // null and wav: sinks).
+    void simulateOutputLoss();
 
     // Streams.
     // Opens a file with the built-in decoder, then with the plug-in factory. With
@@ -147,6 +163,8 @@ public:
 
     // Transport (tempo streams only). Play resumes a paused or stopped stream where it
     // stands; with `restart`, or once the stream has ended, it starts from the beginning.
+    // State, volume, pan and slide queries take no lock the output thread holds: they
+    // answer what the last command or the last mixed period left.
     bool channelPlay(Handle stream, bool restart = false);
     bool channelPause(Handle stream);
     bool channelStop(Handle stream);

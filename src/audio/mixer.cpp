@@ -13,6 +13,8 @@ bool Mixer::add(TempoStream* stream)
     if (m_count == kMaxPlaying)
         return false;
     m_playing[m_count++] = stream;
+    m_countShown.store(m_count, std::memory_order_relaxed);
+    stream->flowing = false;
     return true;
 }
 
@@ -24,6 +26,7 @@ void Mixer::remove(TempoStream* stream)
         return;
     std::copy(at + 1, end, at);
     --m_count;
+    m_countShown.store(m_count, std::memory_order_relaxed);
 }
 
 long Mixer::mix(float* out, long frames, bool wait)
@@ -33,12 +36,18 @@ long Mixer::mix(float* out, long frames, bool wait)
     long most = 0;
     for (int i = 0; i < m_count;) {
         TempoStream* stream = m_playing[i];
-        most = std::max(most, stream->mixInto(out, frames, wait));
+        const long given = stream->mixInto(out, frames, wait);
+        most = std::max(most, given);
         if (stream->ended()) {
             stream->state = TempoStream::State::Stopped;
+            stream->publishMixState();
             remove(stream);
             continue;
         }
+        if (given < frames && stream->flowing)
+            m_underruns.fetch_add(1, std::memory_order_relaxed);
+        stream->flowing = stream->flowing || given == frames;
+        stream->publishMixState();
         ++i;
     }
     return most;

@@ -1,5 +1,6 @@
 #include "audio/paced_sink.h"
 
+#include "audio/denormals.h"
 #include "audio/library.h"
 
 #include <chrono>
@@ -52,6 +53,7 @@ void PacedSink::write(const float* frames, long count)
 
 void PacedSink::run()
 {
+    flushDenormals();
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(double(kPeriodFrames) / kOutputRate));

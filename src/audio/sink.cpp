@@ -5,10 +5,10 @@
 
 namespace sonelle::audio {
 
-std::unique_ptr<Sink> createSink(const std::string& spec)
+std::unique_ptr<Sink> createSink(const std::string& spec, int idlePauseMs)
 {
     if (spec.empty() || spec == "sdl")
-        return std::make_unique<SdlSink>();
+        return std::make_unique<SdlSink>(idlePauseMs);
     if (spec == "null")
         return std::make_unique<PacedSink>();
     if (spec.rfind("wav:", 0) == 0 && spec.size() > 4) {

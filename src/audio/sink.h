@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/library.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,9 +11,10 @@ namespace sonelle::audio {
 // An output for 44.1 kHz stereo float frames.
 class Sink {
 public:
-    // Called on the sink's own thread for every period; fills `frames` frames. It must
-    // not block on I/O or allocate.
-    using Pull = std::function<void(float* out, long frames)>;
+    // Called on the sink's thread for every period (one thread at a time); fills
+    // `frames` frames and returns whether any stream was in the mix (a device stays idle
+    // only while it answers false). It must not block on I/O or allocate.
+    using Pull = std::function<bool(float* out, long frames)>;
 
     virtual ~Sink() = default;
     // Starts pulling (real time). False when the output cannot run.
@@ -22,10 +25,19 @@ public:
     virtual void write(const float* /*frames*/, long /*count*/) {}
     // "sdl", "null" or "wav:PATH".
     virtual std::string name() const = 0;
+
+    // Owner thread, after a stream entered the mix: an output idling for silence resumes
+    // pulling at once. Returns without waiting for the device.
+    virtual void wake() {}
+    // Any thread.
+    virtual OutputState state() const { return OutputState::Running; }
+    // Test hook, owner thread: the device goes away as when it is unplugged; the sink
+    // finds out the way it would then.
+    virtual void simulateLoss() {}
 };
 
 // The sink that `spec` names ("sdl", "null", "wav:PATH"; empty is "sdl"); nullptr for an
-// unknown name or a WAV file that cannot be created.
-std::unique_ptr<Sink> createSink(const std::string& spec);
+// unknown name or a WAV file that cannot be created. `idlePauseMs`: see SdlSink.
+std::unique_ptr<Sink> createSink(const std::string& spec, int idlePauseMs = 5000);
 
 }  // namespace sonelle::audio

@@ -1,5 +1,6 @@
 #include "audio/tempo_stream.h"
 
+#include "audio/denormals.h"
 #include "audio/effect_chain.h"
 
 extern "C" {
@@ -155,6 +156,7 @@ void TempoStream::shutdown(std::chrono::milliseconds wait)
 
 void TempoStream::decodeLoop()
 {
+    flushDenormals();
     while (!m_quit.load()) {
         const std::uint32_t wake = m_wake.load(std::memory_order_acquire);
         applyRequests();
@@ -445,9 +447,11 @@ std::int64_t TempoStream::heardFrame() const
 
 void TempoStream::copyHistory(float* out) const
 {
-    const std::lock_guard lock(m_historyLock);
-    for (int i = 0; i < kHistoryFrames; ++i)
-        out[i] = m_history[(m_historyAt + i) % kHistoryFrames];
+    if (const std::unique_lock lock(m_historyLock, std::try_to_lock); lock.owns_lock()) {
+        for (int i = 0; i < kHistoryFrames; ++i)
+            m_historyCopy[i] = m_history[(m_historyAt + i) % kHistoryFrames];
+    }
+    std::copy(m_historyCopy.begin(), m_historyCopy.end(), out);
 }
 
 void TempoStream::dropStaleBlocks()

@@ -103,8 +103,17 @@ public:
         float target = 0.0f;
         float step = 0.0f;
         long remaining = 0;  // output frames left in the slide
+        // Read-back for queries on any thread, without the lock: value and remaining > 0
+        // as of the last command or mixed period.
+        std::atomic<float> shown{0.0f};
+        std::atomic<bool> sliding{false};
         void set(float v) { value = target = v; remaining = 0; }
         void slide(float to, long frames);
+        void publish()
+        {
+            shown.store(value, std::memory_order_relaxed);
+            sliding.store(remaining > 0, std::memory_order_relaxed);
+        }
         float next()
         {
             if (remaining > 0) {
@@ -118,6 +127,16 @@ public:
     State state = State::Stopped;
     Ramp volume;
     Ramp pan;
+    bool flowing = false;  // gave a whole period since it entered the mix (underrun count)
+    std::atomic<State> stateShown{State::Stopped};  // read-back of `state`, like Ramp::shown
+    // Mixer lock held: publishes state, volume and pan for the queries. Called after every
+    // command that changes them and after every mixed period.
+    void publishMixState()
+    {
+        stateShown.store(state, std::memory_order_relaxed);
+        volume.publish();
+        pan.publish();
+    }
 
     // Owner thread, mixer lock held, stream not in the mix: drops blocks of an older
     // generation, so that a seek made while paused refills the ring before play resumes.
@@ -216,9 +235,11 @@ private:
     std::atomic<std::uint64_t> m_heard{0};
     std::atomic<std::int64_t> m_seekFrame{0};
 
-    // What was heard, mono, for the spectrum: the sink thread writes with try_lock (it
-    // never waits), the owner thread copies.
+    // What was heard, mono, for the spectrum. Both threads only try the lock, so neither
+    // waits for the other: the sink thread skips recording a period while the owner
+    // copies, and the owner answers its last copy while a period is being mixed.
     mutable std::mutex m_historyLock;
+    mutable std::array<float, kHistoryFrames> m_historyCopy{};  // owner thread
     std::array<float, kHistoryFrames> m_history{};
     int m_historyAt = 0;
 

@@ -7,6 +7,7 @@
 #include "audio/stream_address.h"
 #include "support/audio_fixtures.h"
 #include "network_fixtures.h"
+#include "polling.h"
 #include "support/run_program.h"
 
 #include <gtest/gtest.h>
@@ -27,25 +28,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::IcecastServer;
 using testing::LoopbackServer;
-using Steady = std::chrono::steady_clock;
-
-double secondsSince(Steady::time_point start)
-{
-    return std::chrono::duration<double>(Steady::now() - start).count();
-}
-
-// Polls `condition` every 50 ms for up to `limit`; true once it holds.
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds limit)
-{
-    const auto end = Steady::now() + limit;
-    while (Steady::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
+using testing::secondsSince;
+using testing::Steady;
+using testing::waitFor;
 
 std::string block(const std::optional<std::string>& tags)
 {

@@ -1,0 +1,357 @@
+// The output side of audio::Library in real time: a sound device that goes away (SDL's
+// dummy driver, closed under the library), a device paused while idle, underruns, the
+// floating-point mode of the DSP threads, and queries that never wait for a mix.
+
+#include "audio/effect_chain.h"
+#include "audio/library.h"
+#include "audio/sink.h"
+#include "polling.h"
+#include "support/audio_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+namespace sonelle::audio {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::secondsSince;
+using testing::Steady;
+
+// Polls every 10 ms: the states looked for here can be short.
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::milliseconds limit)
+{
+    return testing::waitFor(condition, limit, 10ms);
+}
+
+// Sets an environment variable for the scope of a test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name), m_saved(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_saved);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_saved;
+    bool m_had;
+};
+
+// True when the calling thread flushes denormals (FTZ and DAZ on x86, FZ on ARM64).
+bool flushesDenormals()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return (_mm_getcsr() & 0x8040) == 0x8040;
+#elif defined(__aarch64__)
+    std::uint64_t fpcr;
+    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
+    return (fpcr >> 24) & 1;
+#else
+    return true;
+#endif
+}
+
+// Threads start in the floating-point mode of the thread that creates them, and the test
+// process may start with denormals flushed already (a library built with fast-math sets
+// it at load time); the DSP threads must set the mode themselves. Within the scope,
+// threads created by this one start with denormals kept.
+class ScopedDenormalsKept {
+public:
+#if defined(__x86_64__) || defined(__i386__)
+    ScopedDenormalsKept() : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved & ~0x8040u); }
+    ~ScopedDenormalsKept() { _mm_setcsr(m_saved); }
+
+private:
+    unsigned m_saved;
+#endif
+};
+
+// A 44.1 kHz stereo sine of `lengthFrames`. read() can be held: it blocks at `holdAt`
+// until release(), or pauses there for `stallMs` (once), like a slow disk.
+class TestDecoder final : public Decoder {
+public:
+    TestDecoder(std::int64_t lengthFrames, std::int64_t holdAt, int stallMs = -1)
+        : m_length(lengthFrames), m_holdAt(holdAt), m_stallMs(stallMs)
+    {
+    }
+    Format format() const override { return {44100, 2}; }
+    std::uint32_t channelType() const override { return ctype::kWavePcm; }
+    std::int64_t lengthFrames() const override { return m_length; }
+    std::optional<std::string> tags(TagKind) const override { return std::nullopt; }
+    bool seek(std::int64_t frame) override
+    {
+        m_at = frame;
+        return true;
+    }
+    long read(float* out, long frames) override
+    {
+        if (m_at >= m_holdAt && !m_held) {
+            m_held = true;
+            std::unique_lock lock(m_lock);
+            m_reached = true;
+            m_changed.notify_all();
+            if (m_stallMs >= 0)
+                m_changed.wait_for(lock, std::chrono::milliseconds(m_stallMs), [this] { return m_released; });
+            else
+                m_changed.wait(lock, [this] { return m_released; });
+        }
+        const long n = long(std::min<std::int64_t>(frames, m_length - m_at));
+        for (long i = 0; i < n; ++i)
+            out[2 * i] = out[2 * i + 1] = 0.25f * float(std::sin(2 * M_PI * 440 * double(m_at + i) / 44100));
+        m_at += std::max(0L, n);
+        return std::max(0L, n);
+    }
+    // Any thread.
+    bool waitUntilHeld(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, limit, [this] { return m_reached; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(m_lock);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    const std::int64_t m_length, m_holdAt;
+    const int m_stallMs;
+    std::int64_t m_at = 0;  // decode thread
+    bool m_held = false;    // decode thread
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_reached = false, m_released = false;  // guarded by m_lock
+};
+
+class OutputTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    std::string file(const QString& name) const { return path(name).toStdString(); }
+
+    // A stereo 440 Hz tone of `seconds` in `name`, played as a tempo stream.
+    Handle playTone(Library& library, const QString& name, double seconds)
+    {
+        if (!QFile::exists(path(name))) {
+            EXPECT_TRUE(testing::makeAudio(path(name), QStringLiteral("sine=f=440:r=44100:d=%1").arg(seconds), {"-ac", "2"}));
+        }
+        const Handle source = library.streamCreateFile(file(name));
+        const Handle stream = library.tempoCreate(source, kFxFreeSource);
+        EXPECT_NE(stream, 0u);
+        EXPECT_TRUE(library.channelPlay(stream));
+        return stream;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(OutputTest, LostDeviceHandsTheMixToTheNullPaceUntilItCanBeReopened)
+{
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");  // paced like a device, no sound server
+    Library library({.output = "sdl", .useEnvironment = false});
+    ASSERT_EQ(library.outputName(), "sdl");
+    ASSERT_EQ(library.outputState(), OutputState::Running);
+    const auto started = Steady::now();
+    const Handle stream = playTone(library, "long.wav", 1.5);
+    ASSERT_TRUE(waitFor([&] { return library.channelGetPosition(stream) > 0; }, 10s)) << "the device pulls";
+
+    // The sound server is gone: the device vanishes and cannot be opened again.
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    library.simulateOutputLoss();
+    ASSERT_TRUE(waitFor([&] { return library.outputState() == OutputState::Lost; }, 10s));
+    const std::int64_t before = library.channelGetPosition(stream);
+    EXPECT_TRUE(waitFor([&] { return library.channelGetPosition(stream) > before; }, 10s)) << "the clock runs on";
+    EXPECT_TRUE(waitFor([&] { return library.channelIsActive(stream) == Activity::Stopped; }, 30s)) << "the track ends";
+    EXPECT_GE(secondsSince(started), 1.4) << "at the pace of a device, not faster";
+    EXPECT_EQ(library.channelGetPosition(stream), library.channelGetLength(stream));
+    EXPECT_EQ(library.outputState(), OutputState::Lost);
+
+    // The server is back: the device reopens and plays the next track.
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    ASSERT_TRUE(waitFor([&] { return library.outputState() != OutputState::Lost; }, 30s));
+    const Handle next = playTone(library, "short.wav", 0.4);
+    EXPECT_TRUE(waitFor([&] { return library.channelIsActive(next) == Activity::Stopped; }, 20s));
+    EXPECT_EQ(library.channelGetPosition(next), library.channelGetLength(next));
+    EXPECT_NE(library.outputState(), OutputState::Lost);
+}
+
+TEST_F(OutputTest, StopsAtOnceWhileTheLostDeviceIsBeingReopened)
+{
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    for (const auto wait : {0ms, 1900ms, 2100ms}) {  // around the first reopen attempt
+        SCOPED_TRACE(wait.count());
+        auto library = std::make_unique<Library>(LibraryOptions{.output = "sdl", .useEnvironment = false});
+        ASSERT_EQ(library->outputName(), "sdl");
+        playTone(*library, "tone.wav", 5);
+        qputenv("SDL_AUDIODRIVER", "no-such-driver");
+        library->simulateOutputLoss();
+        ASSERT_TRUE(waitFor([&] { return library->outputState() == OutputState::Lost; }, 10s));
+        std::this_thread::sleep_for(wait);
+        const auto stopping = Steady::now();
+        library.reset();
+        EXPECT_LT(secondsSince(stopping), 5.0);
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    }
+}
+
+TEST_F(OutputTest, IdleDevicePausesAndPlayResumesItWithoutLosingTheStart)
+{
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    Library library({.output = "sdl", .useEnvironment = false, .deviceIdlePauseMs = 200});
+    ASSERT_EQ(library.outputName(), "sdl");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(waitFor([&] { return library.outputState() == OutputState::Idle; }, 10s));
+        const auto started = Steady::now();
+        const Handle stream = playTone(library, "tone.wav", 0.4);
+        bool resumed = false;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                resumed = resumed || library.outputState() == OutputState::Running;
+                return library.channelIsActive(stream) == Activity::Stopped;
+            },
+            20s));
+        EXPECT_TRUE(resumed);
+        // Every frame went out at the device's pace: a start dropped while the device
+        // woke would end the track early.
+        EXPECT_GE(secondsSince(started), 0.38);
+        EXPECT_EQ(library.channelGetPosition(stream), library.channelGetLength(stream));
+        EXPECT_TRUE(library.streamFree(stream));
+    }
+}
+
+class UnderrunTest : public OutputTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnderrunTest, NoneInARealTimeRenderOfAFile)
+{
+    ASSERT_TRUE(testing::makeAudio(path("song.mp3"), "sine=f=440:r=44100:d=1.5", {"-ac", "2", "-b:a", "192k"}));
+    const std::string output = GetParam() == std::string("wav") ? "wav:" + file("out.wav") : GetParam();
+    Library library({.output = output, .useEnvironment = false});
+    ASSERT_EQ(library.outputName(), output);
+    const Handle source = library.streamCreateFile(file("song.mp3"));
+    const Handle stream = library.tempoCreate(source, kFxFreeSource);
+    ASSERT_TRUE(library.channelPlay(stream));
+    ASSERT_TRUE(waitFor([&] { return library.channelIsActive(stream) == Activity::Stopped; }, 30s));
+    EXPECT_EQ(library.underrunCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, UnderrunTest, ::testing::Values("null", "wav"));
+
+TEST_F(OutputTest, UnderrunCountedWhenTheSourceStallsMidTrack)
+{
+    Library library({.output = "null", .useEnvironment = false});
+    auto decoder = std::make_unique<TestDecoder>(44100, 22050, 1500);  // longer than the ring
+    TestDecoder* stalling = decoder.get();
+    const Handle stream = library.tempoCreate(library.streamCreateDecoder(std::move(decoder)), kFxFreeSource);
+    ASSERT_TRUE(library.channelPlay(stream));
+    ASSERT_TRUE(stalling->waitUntilHeld(10s));
+    EXPECT_TRUE(waitFor([&] { return library.underrunCount() > 0; }, 10s));
+    EXPECT_EQ(library.channelIsActive(stream), Activity::Playing) << "an underrun plays silence";
+    stalling->release();
+    EXPECT_TRUE(waitFor([&] { return library.channelIsActive(stream) == Activity::Stopped; }, 30s));
+}
+
+// Records whether process() ran with denormals flushed.
+class ModeProbe final : public EffectChain {
+public:
+    void process(float*, long) override { (flushesDenormals() ? flushed : kept).fetch_add(1); }
+    std::atomic<int> flushed{0}, kept{0};
+};
+
+TEST_F(OutputTest, DecodeThreadFlushesDenormals)
+{
+    const ScopedDenormalsKept mode;
+    Library library({.output = "null", .manualClock = true, .useEnvironment = false});
+    auto probe = std::make_shared<ModeProbe>();
+    const Handle source = library.streamCreateDecoder(std::make_unique<TestDecoder>(44100, 1 << 30));
+    const Handle stream = library.tempoCreate(source, kFxFreeSource);
+    ASSERT_TRUE(library.channelSetEffectChain(stream, probe));
+    ASSERT_TRUE(library.channelPlay(stream));
+    std::vector<float> out(2 * 4096);
+    while (library.renderOutput(out.data(), 4096) == 4096) {
+    }
+    EXPECT_GT(probe->flushed.load(), 0);
+    EXPECT_EQ(probe->kept.load(), 0);
+}
+
+class SinkModeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SinkModeTest, OutputThreadFlushesDenormals)
+{
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    const ScopedDenormalsKept mode;
+    auto sink = createSink(GetParam());
+    ASSERT_TRUE(sink);
+    std::atomic<int> flushed{0}, kept{0};
+    ASSERT_TRUE(sink->start([&](float* out, long frames) {
+        std::fill(out, out + 2 * frames, 0.0f);
+        (flushesDenormals() ? flushed : kept).fetch_add(1);
+        return false;
+    }));
+    EXPECT_TRUE(waitFor([&] { return flushed.load() + kept.load() >= 3; }, 10s));
+    sink->stop();
+    EXPECT_GT(flushed.load(), 0);
+    EXPECT_EQ(kept.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sinks, SinkModeTest, ::testing::Values("null", "sdl"));
+
+TEST_F(OutputTest, QueriesAnswerWhileTheOutputIsInsideAMix)
+{
+    // With the manual clock a mix waits for the decode thread; a decoder held in read()
+    // keeps the mix, and anything it locks, busy until released.
+    Library library({.output = "null", .manualClock = true, .useEnvironment = false});
+    auto decoder = std::make_unique<TestDecoder>(44100, 0);
+    TestDecoder* held = decoder.get();
+    const Handle stream = library.tempoCreate(library.streamCreateDecoder(std::move(decoder)), kFxFreeSource);
+    ASSERT_TRUE(library.channelSetAttribute(stream, Attribute::Volume, 0.5f));
+    ASSERT_TRUE(library.channelSetAttribute(stream, Attribute::Pan, -0.25f));
+    ASSERT_TRUE(library.channelPlay(stream));
+    ASSERT_TRUE(held->waitUntilHeld(10s));
+    std::thread output([&] {
+        std::vector<float> out(2 * 1024);
+        library.renderOutput(out.data(), 1024);
+    });
+    std::this_thread::sleep_for(100ms);  // lets the output thread enter the mix
+
+    auto answers = std::async(std::launch::async, [&] {
+        float spectrum[kFftBins];
+        return library.channelIsActive(stream) == Activity::Playing
+               && library.channelGetData(stream, spectrum, kDataFft2048) == kFftBins
+               && library.channelGetAttribute(stream, Attribute::Volume) == 0.5f
+               && library.channelGetAttribute(stream, Attribute::Pan) == -0.25f
+               && !library.channelIsSliding(stream, Attribute::Volume)
+               && !library.channelIsSliding(stream, Attribute::Pan);
+    });
+    const bool answered = answers.wait_for(5s) == std::future_status::ready;
+    held->release();
+    output.join();
+    EXPECT_TRUE(answered) << "a query waited for the mix";
+    EXPECT_TRUE(answers.get());
+}
+
+}  // namespace
+}  // namespace sonelle::audio
