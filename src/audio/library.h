@@ -122,7 +122,8 @@ public:
     Handle streamCreateUrl(const std::string& address, std::uint32_t flags = kStreamDecode);
     void setNetworkConfig(const NetworkConfig& config) { m_networkConfig = config; }
     const NetworkConfig& networkConfig() const { return m_networkConfig; }
-    // Wraps any decoder (a network source, a test signal) as a decode stream.
+    // Wraps any decoder (a network source, a test signal) as a decode stream; 0 when its
+    // format is outside isPlayableFormat (every buffer of the stream is sized from it).
     Handle streamCreateDecoder(std::unique_ptr<Decoder> decoder, std::uint32_t flags = kStreamDecode);
     // A playable stream on a decode stream: resampled to 44.1 kHz stereo, tempo, pitch,
     // pan and volume. A source feeds at most one tempo stream.
