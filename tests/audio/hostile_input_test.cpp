@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <array>
@@ -162,6 +163,36 @@ TEST(Id3v2Size, ClaimBeyondTheFileAllocatesNothingOfItsSize)
         EXPECT_LE(block->size(), 1024u);
     }
     EXPECT_LT(st::peakResidentBytes() - before, qint64(64) << 20);
+}
+
+// MPEG files without a Xing frame get their length from a walk over the frame headers,
+// read through a small window: files of many windows (the MP3 with an ID3v2 tag in front
+// and an ID3v1 tag behind) give the length the decoder then really delivers.
+TEST(MpegFrameCount, WalkThroughAWindowCountsEveryFrame)
+{
+    st::TempHome home;
+    const struct {
+        const char* name;
+        QStringList options;
+    } files[] = {
+        {"layer2.mp2", {"-c:a", "mp2", "-b:a", "192k"}},
+        {"layer3.mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0", "-write_id3v1", "1"}},
+    };
+    for (const auto& file : files) {
+        const QString path = home.file(file.name);
+        ASSERT_TRUE(st::makeAudio(path, "sine=frequency=440:duration=20",
+                                  QStringList{"-ac", "2", "-ar", "44100", "-metadata", "title=Tagged"} + file.options))
+            << file.name;
+        ASSERT_GT(QFileInfo(path).size(), 3 * 65536) << file.name;
+        const auto decoder = FfmpegDecoder::open(path.toStdString());
+        ASSERT_TRUE(decoder) << file.name;
+        std::vector<float> block(4096 * 2);
+        std::int64_t delivered = 0;
+        for (long got; (got = decoder->read(block.data(), 4096)) > 0;)
+            delivered += got;
+        EXPECT_EQ(decoder->lengthFrames(), delivered) << file.name;
+        EXPECT_NEAR(double(delivered) / 44100, 20.0, 0.1) << file.name;
+    }
 }
 
 }  // namespace
