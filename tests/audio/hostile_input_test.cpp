@@ -156,7 +156,8 @@ TEST(Id3v2Size, ClaimBeyondTheFileAllocatesNothingOfItsSize)
 
     const qint64 before = st::peakResidentBytes();
     EXPECT_TRUE(plugin::readId3v2Block(path.toUtf8().constData()).empty());
-    // Whatever FFmpeg makes of the file, no block beyond its 1 KiB is read.
+    // FFmpeg 5 refuses the file itself (it cannot seek past the claimed tag); should a
+    // version open it, the built-in decoder's block still ends with the file.
     if (const auto decoder = FfmpegDecoder::open(path.toStdString())) {
         const auto block = decoder->tags(TagKind::Id3v2);
         ASSERT_TRUE(block);
