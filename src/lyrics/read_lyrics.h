@@ -28,8 +28,9 @@ QStringList LyricEntries(const QString& line);
 // and switches the list to sorted mode. The list is cleared first in every case.
 //
 // A file whose first byte is 0xEF is UTF-8 (an EF BB BF mark skipped, the rest through
-// the lenient FromUtf8); one starting with FF FE is UTF-16LE, FE FF UTF-16BE; any other is read as text
-// without a mark (UTF-8 when valid, else `codePage`). Lines end at CR LF or at a lone LF.
+// the lenient FromUtf8); one starting with FF FE is UTF-16LE, FE FF UTF-16BE; any other
+// is read as text without a mark (UTF-8 when valid, else `codePage`). Lines end at CR LF
+// or at a lone LF.
 // A file of 64 MiB or more gives no entries, as does an empty one; at most
 // kMaxLyricEntries entries are taken, in file order.
 //

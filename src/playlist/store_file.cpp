@@ -6,8 +6,6 @@
 #include "playlist/playlist_import.h"
 #include "playlist/playlist_model.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 #include <cstring>
