@@ -60,7 +60,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // The ID3v2 block at the start of a file: the 10-byte header, the tag (size given as a
 // 28-bit "syncsafe" number in bytes 6..9) and the 10-byte footer when flag 0x10 is set.
-// Empty when the file does not start with one.
+// Empty when the file does not start with one or is too short to hold it whole.
 inline std::string readId3v2Block(const char* path)
 {
     FilePtr file(std::fopen(path, "rb"));
@@ -75,6 +75,13 @@ inline std::string readId3v2Block(const char* path)
     const std::size_t tagSize = (std::size_t(header[6]) << 21) | (std::size_t(header[7]) << 14)
         | (std::size_t(header[8]) << 7) | std::size_t(header[9]);
     const std::size_t total = sizeof header + tagSize + ((header[5] & 0x10) ? 10 : 0);
+    // The size field can claim up to 256 MiB whatever the file holds: a block that does
+    // not fit in the file is refused before anything is allocated for it.
+    if (std::fseek(file.get(), 0, SEEK_END) != 0)
+        return {};
+    const long fileSize = std::ftell(file.get());
+    if (fileSize < 0 || total > std::size_t(fileSize) || std::fseek(file.get(), long(sizeof header), SEEK_SET) != 0)
+        return {};
     std::string block(total, '\0');
     std::memcpy(block.data(), header, sizeof header);
     const std::size_t rest = total - sizeof header;

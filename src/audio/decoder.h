@@ -89,4 +89,17 @@ public:
     virtual void interrupt(bool on) { (void)on; }
 };
 
+// The formats a stream may have: 1 kHz to 768 kHz, 1 to 64 channels. Headers and
+// plug-ins are outside input and every buffer of a stream is sized from its format, so a
+// decoder reporting anything else is refused before a stream is made of it.
+inline constexpr int kMinSampleRate = 1000;
+inline constexpr int kMaxSampleRate = 768000;
+inline constexpr int kMaxChannels = 64;
+
+inline bool isPlayableFormat(const Decoder::Format& format)
+{
+    return format.sampleRate >= kMinSampleRate && format.sampleRate <= kMaxSampleRate && format.channels >= 1
+        && format.channels <= kMaxChannels;
+}
+
 }  // namespace sonelle::audio

@@ -63,6 +63,15 @@ std::optional<std::string> readId3v2Block(const std::string& path)
     size += 10;
     if (header[5] & 0x10)
         size += 10;
+    // The size field can claim up to 256 MiB whatever the file holds: the block is cut to
+    // the file before it is allocated (a short read gives the same bytes).
+    const long here = std::ftell(file.get());
+    if (std::fseek(file.get(), 0, SEEK_END) != 0)
+        return std::nullopt;
+    const long fileSize = std::ftell(file.get());
+    if (fileSize < here || std::fseek(file.get(), here, SEEK_SET) != 0)
+        return std::nullopt;
+    size = std::min(size, std::size_t(fileSize));
     std::string block(size, '\0');
     std::memcpy(block.data(), header, 10);
     const std::size_t rest = std::fread(block.data() + 10, 1, size - 10, file.get());
@@ -111,6 +120,37 @@ std::optional<LameGap> readLameGap(const std::string& path, std::int64_t offset)
     return std::nullopt;
 }
 
+// A file read forward through a buffer of 64 KiB: walks that look at a few bytes at a
+// time, in rising positions, without holding the file.
+class ForwardWindow {
+public:
+    ForwardWindow(std::FILE* file, std::int64_t fileSize) : m_file(file), m_fileSize(fileSize) {}
+
+    // The `count` (at most the window) bytes at `position`, valid until the next call;
+    // nullptr when the file ends before them or cannot be read there.
+    const unsigned char* bytesAt(std::int64_t position, std::size_t count)
+    {
+        if (position < 0 || position + std::int64_t(count) > m_fileSize)
+            return nullptr;
+        if (position < m_start || position + std::int64_t(count) > m_start + std::int64_t(m_length)) {
+            if (std::fseek(m_file, long(position), SEEK_SET) != 0)
+                return nullptr;
+            m_start = position;
+            m_length = std::fread(m_buffer, 1, sizeof m_buffer, m_file);
+            if (m_length < count)
+                return nullptr;
+        }
+        return m_buffer + (position - m_start);
+    }
+
+private:
+    std::FILE* m_file;
+    std::int64_t m_fileSize;
+    std::int64_t m_start = 0;
+    std::size_t m_length = 0;
+    unsigned char m_buffer[65536];
+};
+
 // Samples of an MPEG audio file without a Xing/Info frame, counted from its frame
 // headers (the demuxer only estimates them from the bit rate). nullopt when the frames
 // cannot be walked (free format, damage).
@@ -129,19 +169,18 @@ std::optional<std::int64_t> countMpegSamples(const std::string& path, std::int64
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
         return std::nullopt;
     const long size = std::ftell(file.get());
-    if (size <= offset || size > (1L << 30) || std::fseek(file.get(), long(offset), SEEK_SET) != 0)
+    if (size <= offset || size > (1L << 30))
         return std::nullopt;
-    std::vector<unsigned char> data(std::size_t(size - offset));
-    if (std::fread(data.data(), 1, data.size(), file.get()) != data.size())
-        return std::nullopt;
+    // Only the 4 header bytes of each frame are looked at: the walk reads the file through
+    // a small window instead of holding the whole file.
+    ForwardWindow window(file.get(), size);
 
-    std::size_t at = 0;
-    while (at + 4 <= data.size() && !(data[at] == 0xFF && (data[at + 1] & 0xE0) == 0xE0))
+    std::int64_t at = offset;
+    for (const unsigned char* h; (h = window.bytesAt(at, 4)) && !(h[0] == 0xFF && (h[1] & 0xE0) == 0xE0);)
         ++at;
     std::int64_t samples = 0;
     int firstHeader = -1;
-    while (at + 4 <= data.size()) {
-        const unsigned char* h = data.data() + at;
+    while (const unsigned char* h = window.bytesAt(at, 4)) {
         if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
             break;  // an ID3v1/APE tag or junk after the last frame
         const int header = (h[1] << 8 | h[2]) & 0x1EFC;  // version, layer, rate: constant in a file
@@ -171,10 +210,10 @@ std::optional<std::int64_t> countMpegSamples(const std::string& path, std::int64
             length = 72 * bitrate / rate + padding;
             perFrame = 576;
         }
-        if (at + std::size_t(length) > data.size())
+        if (at + length > size)
             break;  // a cut last frame is not decoded
         samples += perFrame;
-        at += std::size_t(length);
+        at += length;
     }
     if (samples == 0)
         return std::nullopt;

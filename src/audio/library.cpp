@@ -176,7 +176,7 @@ Handle Library::streamCreateUrl(const std::string& address, std::uint32_t flags)
 
 Handle Library::streamCreateDecoder(std::unique_ptr<Decoder> decoder, std::uint32_t flags)
 {
-    if (!decoder || decoder->format().sampleRate <= 0 || decoder->format().channels <= 0)
+    if (!decoder || !isPlayableFormat(decoder->format()))
         return 0;
     const Handle handle = addEntry(std::make_shared<SourceStream>(std::move(decoder)), nullptr);
     if (flags & kStreamDecode)

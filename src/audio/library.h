@@ -149,7 +149,8 @@ public:
     // once *cancel turns true (see NetworkDecoder::open).
     std::unique_ptr<Decoder> openFileDecoder(const std::string& path) const;
     std::unique_ptr<Decoder> openUrlDecoder(const std::string& address, const std::atomic<bool>* cancel = nullptr) const;
-    // Wraps any decoder (a network source, a test signal) as a decode stream.
+    // Wraps any decoder (a network source, a test signal) as a decode stream; 0 when its
+    // format is outside isPlayableFormat (every buffer of the stream is sized from it).
     Handle streamCreateDecoder(std::unique_ptr<Decoder> decoder, std::uint32_t flags = kStreamDecode);
     // A playable stream on a decode stream: resampled to 44.1 kHz stereo, tempo, pitch,
     // pan and volume. A source feeds at most one tempo stream.

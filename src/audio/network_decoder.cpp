@@ -138,7 +138,9 @@ bool NetworkDecoder::State::openCodec()
         return false;
     stream = format->streams[index];
     const AVCodecParameters* par = stream->codecpar;
-    if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0)
+    // Checked here as well as by the library: the ring is sized from this format before
+    // the decoder is handed over.
+    if (!isPlayableFormat({par->sample_rate, par->ch_layout.nb_channels}))
         return false;
     type = channelTypeOf(format, par);
     if (type == 0 && par->codec_id == AV_CODEC_ID_AAC)

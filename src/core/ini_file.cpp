@@ -60,9 +60,9 @@ QString decodeText(const QByteArray& bytes)
 IniFile IniFile::load(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxIniBytes)
         return {};
-    return fromBytes(file.readAll());
+    return fromBytes(file.read(kMaxIniBytes));
 }
 
 IniFile IniFile::fromBytes(const QByteArray& bytes)

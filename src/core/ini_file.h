@@ -15,7 +15,11 @@ class IniFile {
 public:
     IniFile() = default;
 
-    // Reads the file; a missing or unreadable file gives an empty one. A file starting
+    // Largest file read, as for the text reader: 64 MiB - 1 byte.
+    static constexpr qint64 kMaxIniBytes = 64 * 1024 * 1024 - 1;
+
+    // Reads the file; a missing or unreadable file, or one over kMaxIniBytes, gives an
+    // empty one (checked before anything is allocated). A file starting
     // with FF FE is UTF-16LE (an odd trailing byte is ignored); any other is UTF-8 (an
     // EF BB BF mark is skipped, invalid bytes become U+FFFD).
     static IniFile load(const QString& path);

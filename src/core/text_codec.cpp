@@ -80,8 +80,14 @@ QString FromUtf8(QByteArrayView bytes)
             break;
         for (int k = 1; k < length; ++k)
             value = (value << 6) | (p[i + k] & 0x3F);
-        if (value < 0x10000)
+        if (value < 0x10000) {
             text.append(QChar(char16_t(value)));
+        } else if (value <= 0x10FFFF) {
+            // A character above U+FFFF (emoji, rare CJK) as its surrogate pair: dropping
+            // it would leave a path that names no file.
+            const char32_t character = value;
+            text.append(QString::fromUcs4(&character, 1));
+        }  // a larger value (5- and 6-byte forms) names no character and is dropped
         i += length;
     }
     return text;

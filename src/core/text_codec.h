@@ -22,7 +22,8 @@ QString codePageSetting(const SettingsStore& settings);
 // - a lead byte from 0xC0 / 0xE0 / 0xF0 / 0xF8 / 0xFC opens a sequence of 2 / 3 / 4 / 5 /
 //   6 bytes; its value is the lead's low bits followed by the low six bits of each
 //   following byte, which are taken as they come (not checked for the 10xxxxxx form);
-// - a value below 0x10000 becomes one UTF-16 unit, a larger one is dropped;
+// - a value below 0x10000 becomes one UTF-16 unit, one up to 0x10FFFF a surrogate pair;
+//   a larger one names no character and is dropped;
 // - a sequence cut by the end of the bytes ends the text;
 // - any byte below 0xC0 outside a sequence is the character of the same code, so a stray
 //   0x80..0xBF becomes U+0080..U+00BF.

@@ -31,11 +31,10 @@ bool TextFileReader::LoadTextFile(const QString& path, const QString& codePage)
     const QByteArray bytes = file.read(size);
     if (bytes.size() != size)
         return false;
-    const bool utf16 = size >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE;
-    if (utf16) {
+    if (std::optional<QString> utf16 = fromUtf16WithMark(bytes)) {
         if (size % 2 != 0)
             return false;
-        m_text = fromUtf16Le(QByteArrayView(bytes).sliced(2));
+        m_text = std::move(*utf16);
     } else {
         m_text = fromAnsiText(bytes, codePage);
     }
@@ -57,6 +56,13 @@ QStringList textLinesOf(const QByteArray& bytes, const QString& codePage)
 {
     if (bytes.isEmpty())
         return {};
+    // Text saved as "Unicode" by common editors: the line-break rule looks at the text,
+    // as the bytes of a UTF-16 CR LF are 0D 00 0A 00.
+    if (const std::optional<QString> utf16 = fromUtf16WithMark(bytes)) {
+        if (utf16->contains(QStringLiteral("\r\n")))
+            return utf16->split(QStringLiteral("\r\n"));
+        return utf16->split(u'\n');
+    }
     QString text;
     if (uchar(bytes[0]) == 0xEF) {
         QByteArrayView view(bytes);
@@ -74,9 +80,9 @@ QStringList textLinesOf(const QByteArray& bytes, const QString& codePage)
 QStringList ReadTextLines(const QString& path, const QString& codePage)
 {
     QFile file(ApiPath(path));
-    if (!openRegularFile(file))
+    if (!openRegularFile(file) || file.size() > TextFileReader::kMaxBytes)
         return {};
-    return textLinesOf(file.readAll(), codePage);
+    return textLinesOf(file.read(TextFileReader::kMaxBytes), codePage);
 }
 
 }  // namespace sonelle

@@ -114,7 +114,13 @@ WmaTags ParseWmaTags(const QByteArray& block)
 
 QString WmaInfoText(const WmaTags& tags, const QString& channelText, int sampleRate)
 {
-    const double kbps = std::nearbyint(tags.bitRate.trimmed().toDouble() / 1000.0);
+    // The bit rate is a text from the file: one that is not a finite number of a size a
+    // stream can have (inf, nan, 1e308) shows as 0, as a text that is no number does,
+    // before the conversion to a whole number could overflow.
+    constexpr double kMaxBitsPerSecond = 1e12;
+    double kbps = std::nearbyint(tags.bitRate.trimmed().toDouble() / 1000.0);
+    if (!std::isfinite(kbps) || std::abs(kbps) > kMaxBitsPerSecond / 1000.0)
+        kbps = 0.0;
     QString text = QStringLiteral("%cl %kh %br");
     text.replace(QStringLiteral("%cl"), channelText);
     text.replace(QStringLiteral("%kh"), QString::number(sampleRate) + QStringLiteral("Hz"));

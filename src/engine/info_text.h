@@ -43,7 +43,8 @@ struct WmaTags {
 };
 WmaTags ParseWmaTags(const QByteArray& block);
 
-// "%cl %kh %br" of a WMA stream: "%kh" without a space before "Hz", "%br" in kbps.
+// "%cl %kh %br" of a WMA stream: "%kh" without a space before "Hz", "%br" in kbps (0 for
+// a bit rate text that is not a finite number up to 10^12).
 QString WmaInfoText(const WmaTags& tags, const QString& channelText, int sampleRate);
 
 }  // namespace sonelle::engine

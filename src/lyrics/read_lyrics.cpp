@@ -52,12 +52,16 @@ QStringList textReaderLines(const QString& path, const QString& codePage)
 QStringList LyricEntries(const QString& line)
 {
     const QString trimmed = trimBlanks(line);
-    const QStringList pieces = trimmed.split(u']');
     QStringList entries;
+    if (trimmed.size() > kMaxLyricLineChars)
+        return entries;
+    const QStringList pieces = trimmed.split(u']');
     if (pieces.size() < 2)
         return entries;
     const QString& text = pieces.last();
-    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+    const qsizetype tags = std::min(pieces.size() - 1, kMaxLyricTagsPerLine);
+    entries.reserve(tags);
+    for (qsizetype i = 0; i < tags; ++i)
         entries.append(pieces[i] + QStringLiteral("] ") + text);
     return entries;
 }
@@ -88,9 +92,14 @@ bool ReadLyrics(const QString& sFile, clsSongArray& LyricLines, const QString& c
     // inside a line would otherwise glue every later line onto the first one's text.
     QStringList entries;
     for (const QString& line : lines) {
-        for (const QString& part : line.split(u'\n'))
+        for (const QString& part : line.split(u'\n')) {
+            if (entries.size() >= kMaxLyricEntries)
+                break;
             entries.append(LyricEntries(part));
+        }
     }
+    if (entries.size() > kMaxLyricEntries)
+        entries.resize(kMaxLyricEntries);
 
     // The order sorted insertion gives (before the first greater entry, so equal entries
     // in file order), reached in n log n: inserting one by one walks the list each time,

@@ -5,6 +5,7 @@
 #include "playlist/playlist_model.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace sonelle {
@@ -100,7 +101,7 @@ std::vector<clsItem> cueSongs(const QByteArray& bytes, const QString& sheetFolde
         } else if (command == u"TRACK" && words.size() == 3) {
             records.push_back(clsCueTrack{ToNumber(words[1]), {}, {}, {}});
         } else if (command == u"INDEX" && words.size() == 3) {
-            if (ToNumber(words[1]) == 1)
+            if (ToNumber(words[1]) == 1 && std::abs(CueTimeToFrames(words[2])) <= kMaxCueFrames)
                 records.back().Time = words[2];
         } else if (command == u"PERFORMER" && words.size() == 2) {
             records.back().Artist = words[1];
@@ -122,7 +123,11 @@ std::vector<clsItem> cueSongs(const QByteArray& bytes, const QString& sheetFolde
     for (size_t k = 1; k <= tracks; ++k)
         starts.push_back(CueTimeToFrames(records[k].Time) * kCueBytesPerFrame);
     const std::optional<double> seconds = options.streamSeconds ? options.streamSeconds(audioPath) : std::nullopt;
-    starts.push_back(seconds ? std::llround(*seconds * double(kCdBytesPerSecond)) : 0);
+    // A length the decoder cannot have meant (not finite, negative, beyond the sheet
+    // limit) is refused before llround, which has no answer for it.
+    const bool usable = seconds && std::isfinite(*seconds) && *seconds >= 0.0
+        && *seconds <= double(kMaxCueFrames / 75);
+    starts.push_back(usable ? std::llround(*seconds * double(kCdBytesPerSecond)) : 0);
 
     const QString file = LongPath(audioPath);
     songs.reserve(tracks);

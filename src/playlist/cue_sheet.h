@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <vector>
 
 namespace sonelle {
@@ -19,6 +20,11 @@ class PlaylistModel;
 // division by 512 and by 345, that is by 176,640.
 inline constexpr qint64 kCueBytesPerFrame = 2352;
 inline constexpr qint64 kCdBytesPerSecond = 176400;
+
+// Longest sheet time taken, in frames (about 17 years): the whole seconds of every
+// start, end and span must fit an int. An INDEX beyond it, either way, is ignored like a
+// missing one, and an audio length beyond it counts as a file that cannot be opened.
+inline constexpr qint64 kMaxCueFrames = qint64(std::numeric_limits<int>::max() / 4) * 75;
 
 // Tabs become blanks, surrounding blanks go and every run of blanks becomes one.
 QString NormalizeCueLine(const QString& line);
@@ -35,7 +41,8 @@ int ToNumber(const QString& text);
 // file (the FILE line's name in `sheetFolder`), with the track's TITLE and PERFORMER, the
 // disc's TITLE as album and Track 1, 2, 3 ... in sheet order. Times, offsets and lengths
 // follow the byte arithmetic of kCueBytesPerFrame; the end of the last track is the
-// audio file's length from `options.streamSeconds` (0 when it cannot be opened).
+// audio file's length from `options.streamSeconds` (0 when it cannot be opened). Times
+// beyond kMaxCueFrames are refused before any conversion to whole seconds.
 // A sheet without a FILE line, or whose audio file does not exist, gives no songs: their
 // File would be empty, and a store file stops loading at the first such song.
 std::vector<clsItem> cueSongs(const QByteArray& bytes, const QString& sheetFolder, const ImportOptions& options);

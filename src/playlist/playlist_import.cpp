@@ -59,16 +59,21 @@ clsItem localSong(const QString& path)
     return song;
 }
 
-QByteArray listFileBytes(const QString& path)
+QByteArray listFileBytes(const QString& path, qint64 maxBytes)
 {
     // Only regular files: opening a named pipe would wait for a writer.
     QFile file(ApiPath(path));
     if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
+    // The size is checked before the buffer is made: a list file is outside input, and a
+    // sparse file can claim gigabytes it never had to store.
+    const qint64 size = file.size();
+    if (size > maxBytes)
+        return {};
     // One read into a buffer of the file's size: far faster than readAll's growing buffer
     // for the lists of many megabytes a large collection makes. A file that shrank
-    // meanwhile gives what is left of it.
-    QByteArray bytes(file.size(), Qt::Uninitialized);
+    // meanwhile gives what is left of it; one that grew, its first `size` bytes.
+    QByteArray bytes(size, Qt::Uninitialized);
     const qint64 got = file.read(bytes.data(), bytes.size());
     bytes.truncate(std::max<qint64>(got, 0));
     return bytes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/text_file.h"
 #include "playlist/cls_item.h"
 #include "playlist/import_options.h"
 
@@ -57,8 +58,9 @@ int ImportPls(const QString& path, PlaylistModel& playlist, const ImportOptions&
 // Nothing (std::nullopt) for any other extension.
 std::optional<std::vector<clsItem>> playlistFileSongs(const QString& path, const ImportOptions& options);
 
-// The whole bytes of a list, sheet or store file; empty when it cannot be read.
-QByteArray listFileBytes(const QString& path);
+// The whole bytes of a list, sheet or store file; empty when it cannot be read or is
+// larger than `maxBytes` (by default the text reader's limit).
+QByteArray listFileBytes(const QString& path, qint64 maxBytes = TextFileReader::kMaxBytes);
 
 // The folder of a list or sheet as an absolute path ending with "/".
 QString listFolderOf(const QString& path);

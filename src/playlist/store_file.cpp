@@ -6,8 +6,6 @@
 #include "playlist/playlist_import.h"
 #include "playlist/playlist_model.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 #include <cstring>
@@ -345,17 +343,11 @@ bool SavePlaylist(const PlaylistModel& playlist, const QString& path)
 
 bool LoadPlaylist(PlaylistModel& playlist, const QString& path)
 {
-    // The file is decoded from a read-only mapping where the system gives one: a list of
-    // many megabytes then costs no buffer of its size and far fewer page faults. The
-    // player replaces its store files by renaming a new file over them, which leaves a
-    // mapped old file intact.
-    QFile file(ApiPath(path));
-    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;  // only regular files: opening a named pipe would wait for a writer
-    const qint64 size = file.size();
-    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
-    const QByteArray read = mapped ? QByteArray() : listFileBytes(path);
-    const QByteArrayView bytes = mapped ? QByteArrayView(mapped, size) : QByteArrayView(read);
+    // Read, not mapped: a mapped file that another process truncates meanwhile ends the
+    // player with SIGBUS at the first page past the new end. A read of a shrinking file
+    // just gives fewer bytes, which the record walk treats as a cut file.
+    const QByteArray read = listFileBytes(path, kMaxStoreFileBytes);
+    const QByteArrayView bytes(read);
 
     // The header decides whether the file is used before the playlist is touched.
     if (bytes.size() < 6 || qFromLittleEndian<qint16>(bytes.data()) < 0)

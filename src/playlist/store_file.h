@@ -26,6 +26,10 @@ class PlaylistModel;
 // cut to it at saving, never past the first half of a surrogate pair.
 inline constexpr int kMaxStoredChars = 16383;
 
+// Largest store file read: 256 MiB, room for about a million songs with long paths. A
+// larger file is not a list the player wrote and is not read.
+inline constexpr qint64 kMaxStoreFileBytes = qint64(256) << 20;
+
 // "PlayList" & id & ".snl".
 QString storeFileName(int id);
 
@@ -55,8 +59,9 @@ bool SavePlaylist(const PlaylistModel& playlist, const QString& path);
 // LoadPlaylist: reads `path` into `playlist`: its name becomes the Title, its rows are
 // replaced by the stored songs (through AddFile) and the stored marked row is marked,
 // selected alone and focused when it names a loaded song. A file that is missing, empty,
-// shorter than 6 bytes or with a negative name length leaves the playlist as it was and
-// gives false.
+// shorter than 6 bytes, larger than kMaxStoreFileBytes or with a negative name length
+// leaves the playlist as it was and gives false. The file is read whole into memory, so
+// another process cutting it meanwhile only cuts the list.
 bool LoadPlaylist(PlaylistModel& playlist, const QString& path);
 
 }  // namespace sonelle

@@ -6,7 +6,16 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace sonelle {
 namespace {
@@ -42,9 +51,79 @@ struct Rewrite {
     QByteArray tail;
 };
 
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Gives the new file the old one's owner, permission bits and extended attributes (ACLs
+// among them). False when one of them cannot be carried over, for example an owner this
+// user may not give away: the new file must then not replace the old one by name.
+bool carryAttributes(int from, int to, const struct stat& old)
+{
+    if (::fchown(to, old.st_uid, old.st_gid) != 0 || ::fchmod(to, old.st_mode & 07777) != 0)
+        return false;
+    const ssize_t listSize = ::flistxattr(from, nullptr, 0);
+    if (listSize < 0)
+        return errno == ENOTSUP;  // a file system without attributes has none to lose
+    std::vector<char> names(static_cast<std::size_t>(listSize) + 1, 0);
+    const ssize_t got = ::flistxattr(from, names.data(), names.size() - 1);
+    if (got < 0)
+        return false;
+    for (const char* name = names.data(); name < names.data() + got; name += std::strlen(name) + 1) {
+        const ssize_t valueSize = ::fgetxattr(from, name, nullptr, 0);
+        if (valueSize < 0)
+            return false;
+        std::vector<char> value(static_cast<std::size_t>(valueSize));
+        const ssize_t read = ::fgetxattr(from, name, value.data(), value.size());
+        if (read < 0 || ::fsetxattr(to, name, value.data(), std::size_t(read), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Copies `count` bytes of `from`, starting at `start`, to the current position of `to` in
+// pieces, with `pump` between them. False with the reason in `why` on a short read or
+// write.
+bool copyPieces(QFileDevice& from, qint64 start, qint64 count, QFileDevice& to, const PumpEvents& pump, QString* why)
+{
+    if (!from.seek(start)) {
+        *why = from.errorString();
+        return false;
+    }
+    for (qint64 left = count; left > 0;) {
+        const QByteArray piece = from.read(std::min(left, kCopyPieceBytes));
+        if (piece.isEmpty()) {
+            *why = from.errorString().isEmpty() ? QStringLiteral("檔案讀取不完整") : from.errorString();
+            return false;
+        }
+        if (to.write(piece) != piece.size()) {
+            *why = writeFailure(to);
+            return false;
+        }
+        left -= piece.size();
+        if (left > 0 && pump)
+            pump();
+    }
+    return true;
+}
+
 // Builds the new content of `path` beside it (in the same folder, so that the final
-// rename is atomic) and renames it over the old file only when every byte is written and
-// flushed to disk. `plan` sees the opened old file and decides what to keep.
+// rename is atomic) and puts it in place only when every byte is written and flushed to
+// disk. `plan` sees the opened old file and decides what to keep.
+//
+// A symbolic link is refused: the file it names may lie anywhere. The file is opened
+// once, without following links, and the name must still lead to that same file (device
+// and inode) at the rename. A file with more than one hard link, or whose owner or
+// attributes the new file cannot take, is not replaced by name (that would part it from
+// its other names or change its owner): the finished copy is written over it in place,
+// after the room for it is reserved; if that fails part-way the copy is kept and named
+// in the error.
 template <typename Plan>
 bool rewriteFile(const QString& path, Plan plan, const PumpEvents& pump, QString* error)
 {
@@ -53,41 +132,83 @@ bool rewriteFile(const QString& path, Plan plan, const PumpEvents& pump, QString
             *error = reason;
         return false;
     };
+    const QByteArray native = QFile::encodeName(path);
+    struct stat named {};
+    if (::lstat(native.constData(), &named) != 0)
+        return refuse(systemError(errno));
+    if (S_ISLNK(named.st_mode))
+        return refuse(QStringLiteral("檔案是符號連結"));
     // Regular files only: opening a named pipe would wait for a writer forever.
-    if (!QFileInfo(path).isFile())
+    if (!S_ISREG(named.st_mode))
         return refuse(QStringLiteral("不是一般檔案"));
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
+    const int sourceHandle = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (sourceHandle < 0)
+        return refuse(systemError(errno));
+    QFile source;
+    if (!source.open(sourceHandle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(sourceHandle);
         return refuse(source.errorString());
-    const Rewrite rewrite = plan(source);
-    QSaveFile target(path);
-    const auto fail = [&](const QString& reason) {
-        target.cancelWriting();
-        if (error)
-            *error = reason;
-        return false;
-    };
-    // Unbuffered: the pieces are large, and a write error surfaces at once with its cause.
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(target.errorString());
-    if (target.write(rewrite.head) != rewrite.head.size())
-        return fail(writeFailure(target));
-    if (!source.seek(rewrite.from))
-        return fail(source.errorString());
-    for (qint64 left = rewrite.to - rewrite.from; left > 0;) {
-        const QByteArray piece = source.read(std::min(left, kCopyPieceBytes));
-        if (piece.isEmpty())
-            return fail(source.errorString().isEmpty() ? QStringLiteral("檔案讀取不完整") : source.errorString());
-        if (target.write(piece) != piece.size())
-            return fail(writeFailure(target));
-        left -= piece.size();
-        if (left > 0 && pump)
-            pump();
     }
-    if (target.write(rewrite.tail) != rewrite.tail.size())
-        return fail(writeFailure(target));
-    source.close();
-    return target.commit() || refuse(target.errorString());
+    struct stat opened {};
+    if (::fstat(sourceHandle, &opened) != 0 || !sameFile(opened, named))
+        return refuse(QStringLiteral("檔案在儲存時被換掉"));
+    const Rewrite rewrite = plan(source);
+
+    const QFileInfo info(path);
+    QTemporaryFile target(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!target.open())
+        return refuse(target.errorString());
+    if (target.write(rewrite.head) != rewrite.head.size())
+        return refuse(writeFailure(target));
+    QString why;
+    if (!copyPieces(source, rewrite.from, rewrite.to - rewrite.from, target, pump, &why))
+        return refuse(why);
+    if (target.write(rewrite.tail) != rewrite.tail.size() || !target.flush())
+        return refuse(writeFailure(target));
+    if (::fsync(target.handle()) != 0)
+        return refuse(systemError(errno));
+
+    const bool replaceByName = opened.st_nlink == 1 && carryAttributes(sourceHandle, target.handle(), opened);
+    if (replaceByName) {
+        struct stat now {};
+        if (::lstat(native.constData(), &now) != 0 || !sameFile(now, opened))
+            return refuse(QStringLiteral("檔案在儲存時被換掉"));
+        if (::rename(QFile::encodeName(target.fileName()).constData(), native.constData()) != 0)
+            return refuse(systemError(errno));
+        target.setAutoRemove(false);
+        const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);  // the rename itself reaches the disk
+            ::close(folder);
+        }
+        return true;
+    }
+
+    // In place: the same file, reached again without following links.
+    const int writeHandle = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (writeHandle < 0)
+        return refuse(systemError(errno));
+    QFile inPlace;
+    if (!inPlace.open(writeHandle, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(writeHandle);
+        return refuse(inPlace.errorString());
+    }
+    struct stat writing {};
+    if (::fstat(writeHandle, &writing) != 0 || !sameFile(writing, opened))
+        return refuse(QStringLiteral("檔案在儲存時被換掉"));
+    // Reserving the room first turns a full disk into a failure before the first byte of
+    // the old file is overwritten.
+    const int reserved = ::posix_fallocate(writeHandle, 0, off_t(target.size()));
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
+        return refuse(systemError(reserved));
+    if (!copyPieces(target, 0, target.size(), inPlace, pump, &why) || !inPlace.resize(target.size())
+        || ::fsync(writeHandle) != 0) {
+        target.setAutoRemove(false);
+        if (why.isEmpty())
+            why = inPlace.errorString();
+        return refuse(QStringLiteral("%1；完整的新內容保存在 %2").arg(why, target.fileName()));
+    }
+    return true;
 }
 
 }  // namespace

@@ -53,7 +53,10 @@ bool IsFileLocked(const QString& path, const QStringList& filesInPlay = {});
 // are left untouched (NotTagged). The audio bytes between the tags stay as they are.
 // The new file is written beside the original in its own folder and renamed over it, so
 // the file always exists under its own name, old or new; on any failure the old file is
-// untouched and the result says why.
+// untouched and the result says why. A symbolic link is refused (Failed). A file with
+// other hard links, or whose owner or extended attributes the new file cannot take, gets
+// the finished new content written over it in place instead, so every name and attribute
+// stays; owner, permission bits and extended attributes survive either way.
 TagSaveResult SaveTags(const QString& path, const TagFields& fields, int writeType,
                        const QStringList& filesInPlay = {}, const PumpEvents& pump = {});
 

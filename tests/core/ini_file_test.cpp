@@ -116,6 +116,12 @@ TEST(IniFile, ReadsDamagedOrForeignFiles)
     EXPECT_EQ(ReadIni("S", "k", file), "v");
 
     EXPECT_EQ(ReadIni("S", "k", home.file("missing.ini")), "");
+
+    // A 2 GB file (sparse) is not read at all: no allocation of its size, no keys.
+    ASSERT_TRUE(sonelle::testing::makeSparseFile(file, qint64(2) << 30, toUtf16LeWithBom("[S]\r\nk=v\r\n")));
+    const qint64 before = sonelle::testing::peakResidentBytes();
+    EXPECT_EQ(ReadIni("S", "k", file), "");
+    EXPECT_LT(sonelle::testing::peakResidentBytes() - before, qint64(256) << 20);
 }
 
 TEST(IniFile, WritesAreAllOrNothing)

@@ -38,8 +38,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Utf8Case{"Ascii", "Hello, 1", "Hello, 1"},
         Utf8Case{"TwoAndThreeBytes", "caf\xC3\xA9 \xE6\xAD\x8C", QString::fromUtf8("café 歌")},
-        // A character above U+FFFF is dropped; the rest of the line stays.
-        Utf8Case{"FourByteDropped", "a\xF0\x9F\x8E\xB5" "b", "ab"},
+        // Characters above U+FFFF become surrogate pairs: an emoji in a file name survives.
+        Utf8Case{"FourByteKept", "a\xF0\x9F\x8E\xB5" "b", QString::fromUtf8("a\xF0\x9F\x8E\xB5" "b")},
+        Utf8Case{"LastPlane", "\xF4\x8F\xBF\xBF", QString::fromUcs4(U"\U0010FFFF", 1)},
+        // Beyond U+10FFFF a 4-byte form names no character and is dropped.
+        Utf8Case{"BeyondLastPlaneDropped", "x\xF4\x90\x80\x80y", "xy"},
         Utf8Case{"StrayContinuationKeepsCode", "x\x80\xBFy", QString("x") + QChar(0x80) + QChar(0xBF) + "y"},
         // Following bytes are not checked: their low six bits are taken as they come.
         Utf8Case{"FollowingBytesUnchecked", "\xC3" "A", QString(QChar((0x03 << 6) | 0x01))},

@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {QString::fromUtf8("[00:01]歌"), QString::fromUtf8("[00:02]詞")}},
         LoadCase{"Utf16OddSizeRefused", toUtf16LeWithBom("ab") + "x", false, {}},
         LoadCase{"MarkOnly", "\xFF\xFE", true, {""}},
+        LoadCase{"Utf16BigEndianWithMark", QByteArray("\xFE\xFF\0a\0\r\0\n\x6B\x4C", 10), true, {"a", QString::fromUtf8("歌")}},
+        LoadCase{"Utf16BigEndianOddSizeRefused", QByteArray("\xFE\xFF\0a\0", 5), false, {}},
         LoadCase{"Big5", "\xA4\xA4\xA4\xE5\r\n\xBA\x71\xB5\xFC", true, {QString::fromUtf8("中文"), QString::fromUtf8("歌詞")}},
         LoadCase{"Utf8", "caf\xC3\xA9\r\n", true, {QString::fromUtf8("café"), ""}},
         // Only CR LF ends a line.
@@ -79,6 +81,18 @@ TEST(LoadText, SizeLimitAndMissingFile)
     EXPECT_TRUE(reader.LoadTextFile(sized("max.lrc", TextFileReader::kMaxBytes)));
     ASSERT_TRUE(reader.NextTextLine(line));
     EXPECT_EQ(line.size(), TextFileReader::kMaxBytes);
+}
+
+// A list claiming 2 GB (a sparse file) is refused by its size before anything of that
+// size is allocated or read.
+TEST(TextLines, TwoGigabyteListIsRefusedUnread)
+{
+    TempHome home;
+    const QString path = home.file("huge.m3u");
+    ASSERT_TRUE(testing::makeSparseFile(path, qint64(2) << 30, "#EXTM3U\r\na.mp3\r\n"));
+    const qint64 before = testing::peakResidentBytes();
+    EXPECT_TRUE(ReadTextLines(path).isEmpty());
+    EXPECT_LT(testing::peakResidentBytes() - before, qint64(256) << 20);
 }
 
 TEST(LoadText, LoadingAnotherFileStartsOver)
@@ -124,7 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"Utf8WithMark", "\xEF\xBB\xBF#EXTM3U\r\n\xE6\xAD\x8C.mp3", {"#EXTM3U", QString::fromUtf8("歌.mp3")}},
         // A first byte 0xEF means UTF-8 even when the bytes are not: the lenient decoder runs.
         LinesCase{"EfButNotUtf8", "\xEF\x41\x42x\ny", {QString(QChar((0x0F << 12) | (0x01 << 6) | 0x02)) + "x", "y"}},
-        LinesCase{"Utf8AboveBmpDropped", "\xEF\xBB\xBF" "a\xF0\x9F\x8E\xB5" "b\nc", {"ab", "c"}},
+        LinesCase{"Utf8AboveBmpKept", "\xEF\xBB\xBF" "a\xF0\x9F\x8E\xB5" "b\nc", {QString::fromUtf8("a\xF0\x9F\x8E\xB5" "b"), "c"}},
+        // "Unicode" text with a byte-order mark, either byte order, with a character above
+        // U+FFFF (a surrogate pair) and CR LF line ends.
+        LinesCase{"Utf16LeWithMark", QByteArray("\xFF\xFE" "a\0\r\0\n\0" "\x3C\xD8\xB5\xDF" ".\0m\0" "\r\0\n\0", 20),
+                  {"a", QString::fromUtf8("\xF0\x9F\x8E\xB5.m"), ""}},
+        LinesCase{"Utf16BeWithMark", QByteArray("\xFE\xFF" "\0a\0\r\0\n" "\xD8\x3C\xDF\xB5" "\0.\0m", 16),
+                  {"a", QString::fromUtf8("\xF0\x9F\x8E\xB5.m")}},
+        // Without CR LF in the text, UTF-16 lines end at LF (00 0A is not the byte pair 0D 0A).
+        LinesCase{"Utf16LeLfOnly", QByteArray("\xFF\xFE" "a\0\n\0b\0", 8), {"a", "b"}},
         LinesCase{"Utf8WithoutMark", "\xE6\xAD\x8C\r\n", {QString::fromUtf8("歌"), ""}},
         LinesCase{"Big5Sheet", "TITLE \"\xA4\xA4\xA4\xE5\"\r\nFILE \"\xBA\x71.wav\" WAVE\r\n",
                   {QString::fromUtf8("TITLE \"中文\""), QString::fromUtf8("FILE \"歌.wav\" WAVE"), ""}},

@@ -76,6 +76,27 @@ TEST(InfoText, WmaTags)
     EXPECT_EQ(WmaInfoText(tags, QStringLiteral("立體聲"), 44100), QStringLiteral("立體聲 44100Hz 64 kbps"));
 }
 
+// Bit rate texts from the file that no whole number can hold show 0, as a text that is no
+// number does; nothing reaches a float-to-integer conversion out of range.
+TEST(InfoText, WmaBitRatesThatDoNotFit)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"1e308", "0"}, {"-1e308", "0"}, {"nan", "0"}, {"inf", "0"}, {"-inf", "0"},
+        {"1e30", "0"}, {"999999999999999", "0"}, {"abc", "0"},
+        {"999999999999", "1000000000"}, {"128499", "128"}, {"-64000", "-64"},
+    };
+    for (const auto& c : cases) {
+        WmaTags tags;
+        tags.bitRate = QString::fromLatin1(c.text);
+        EXPECT_EQ(WmaInfoText(tags, QStringLiteral("立體聲"), 44100),
+                  QStringLiteral("立體聲 44100Hz %1 kbps").arg(QLatin1String(c.shown)))
+            << c.text;
+    }
+}
+
 TEST(NowPlaying, MessageFields)
 {
     EXPECT_EQ(NowPlayingMessage("1", "{1}{0}", "Song"), QStringLiteral("\\0Music\\01\\0{1}{0}\\0\\0Song\\0\\0\\0"));

@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <sys/stat.h>
 
 using namespace sonelle;
 using sonelle::testing::TempHome;
+using sonelle::testing::utf16BeWithMark;
 using sonelle::testing::writeBytes;
 
 namespace {
@@ -57,7 +59,44 @@ void writeSparse(const QString& path, const QByteArray& head, qint64 size)
     ASSERT_TRUE(file.resize(size));
 }
 
+qsizetype totalChars(const QStringList& entries)
+{
+    qsizetype total = 0;
+    for (const QString& entry : entries)
+        total += entry.size();
+    return total;
+}
+
 }  // namespace
+
+// Every tag of a line repeats its text, so a line dense with "]" would grow with the
+// square of its length (150 KB to gigabytes). Bounded per line and per file.
+TEST(LyricEntries, BracketDenseLinesStayBounded)
+{
+    const QString longText(75000, u'x');
+    const QString dense = QString(75000, u']') + longText;  // 150,000 characters
+    EXPECT_TRUE(LyricEntries(dense).isEmpty());
+
+    // At the length limit: only the leading tags give entries, each with the text.
+    const QString atLimit = QString(kMaxLyricLineChars - 4, u']') + QStringLiteral("text");
+    const QStringList entries = LyricEntries(atLimit);
+    ASSERT_EQ(entries.size(), kMaxLyricTagsPerLine);
+    EXPECT_EQ(entries.first(), QStringLiteral("] text"));
+
+    // A file of such lines: the whole table stays within kMaxLyricEntries entries of at
+    // most one line each, and is built in well under the time the square would take.
+    QByteArray file = "[00:01.00]First\r\n";
+    for (int i = 0; i < 2000; ++i)
+        file += QByteArray(kMaxLyricLineChars - 4, ']') + "text\r\n";
+    file += dense.toUtf8() + "\r\n";
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList table = readFile(file);
+    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_EQ(table.size(), kMaxLyricEntries);
+    EXPECT_LE(totalChars(table), kMaxLyricEntries * kMaxLyricLineChars);
+    EXPECT_TRUE(table.contains(QStringLiteral("[00:01.00] First")));
+}
 
 TEST(LyricEntries, OneEntryPerTagWithTheTextAfterTheLastBracket)
 {
@@ -96,6 +135,8 @@ TEST(ReadLyrics, EncodingsAndLineEnds)
         {"UTF-8 without mark, LF", lf},
         {"UTF-16LE, CR LF", toUtf16LeWithBom(text)},
         {"UTF-16LE, LF", toUtf16LeWithBom(lfText)},
+        {"UTF-16BE, CR LF", utf16BeWithMark(text)},
+        {"UTF-16BE, LF", utf16BeWithMark(lfText)},
         {"no line end after the last line", QByteArray(crlf).chopped(2)},
     };
     for (const auto& c : cases)

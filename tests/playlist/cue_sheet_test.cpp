@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace sonelle;
@@ -193,4 +195,42 @@ TEST(CueSheet, UnopenableAudioEndsTheLastTrackAtZero)
     EXPECT_EQ(song.Offset, 62);
     EXPECT_EQ(song.Time, -60);
     EXPECT_EQ(playlist.TotalSeconds(), -60);
+}
+
+// INDEX times whose whole seconds no int holds are refused before any conversion: the
+// track then starts at 0 like one without INDEX 01. Audio lengths that are no usable
+// number end the last track at 0 like a file that cannot be opened.
+TEST(CueSheet, TimesThatDoNotFitAreRefused)
+{
+    SheetFolder sheets;
+    const struct {
+        const char* index;
+        int offset;  // of track 1
+        int time;    // of track 1, which ends where track 2 starts (05:00:00)
+    } cases[] = {
+        {"99999999:00:00", 2, 300},
+        {"-99999999:00:00", 2, 300},
+        {"2147483647:59:74", 2, 300},
+        {"0:2147483647:0", 2, 300},
+        {"99:59:74", 5994, -5692},  // far, but it fits: taken as written
+        {"01:00:00", 62, 240},
+    };
+    for (const auto& c : cases) {
+        const QByteArray sheet = QByteArray("FILE \"disc.flac\" WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 ") + c.index
+            + "\r\nTRACK 02 AUDIO\r\nINDEX 01 05:00:00\r\n";
+        const std::vector<clsItem> songs = sheets.songs(sheet);
+        ASSERT_EQ(songs.size(), 2u) << c.index;
+        EXPECT_EQ(songs[0].Offset, c.offset) << c.index;
+        EXPECT_EQ(songs[0].Time, c.time) << c.index;
+        EXPECT_EQ(songs[0].Length, 302) << c.index;
+    }
+
+    const QByteArray sheet = "FILE \"disc.flac\" WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 05:00:00\r\n";
+    for (double seconds : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e300, -5.0}) {
+        const std::vector<clsItem> songs = sheets.songs(sheet, seconds);
+        ASSERT_EQ(songs.size(), 1u) << seconds;
+        EXPECT_EQ(songs[0].Length, 2) << seconds;
+        EXPECT_EQ(songs[0].Offset, 302) << seconds;
+    }
+    EXPECT_EQ(sheets.songs(sheet, 600)[0].Length, 601);
 }

@@ -1,5 +1,6 @@
 // M3U, M3U8 and PLS import, and the M3U8 export read back through the import.
 
+#include "core/utf16_text.h"
 #include "playlist/m3u8_export.h"
 #include "playlist/playlist_import.h"
 #include "playlist/playlist_model.h"
@@ -17,6 +18,7 @@
 using namespace sonelle;
 using sonelle::testing::readBytes;
 using sonelle::testing::TempHome;
+using sonelle::testing::utf16BeWithMark;
 using sonelle::testing::writeBytes;
 
 namespace {
@@ -29,7 +31,7 @@ public:
     ListFolder()
     {
         QDir(m_home.path()).mkpath("sub");
-        for (const char* name : {"a.mp3", "sub/b.mp3", "c.txt", "Song.OGG", "七里香.mp3"})
+        for (const char* name : {"a.mp3", "sub/b.mp3", "c.txt", "Song.OGG", "七里香.mp3", "\xF0\x9F\x8E\xB5 x.mp3"})
             writeBytes(m_home.file(QString::fromUtf8(name)), QByteArray());
     }
     QString folder() const { return m_home.path(); }
@@ -57,6 +59,9 @@ public:
 private:
     TempHome m_home;
 };
+
+const QString kEmojiName = QString::fromUtf8("\xF0\x9F\x8E\xB5 x.mp3");
+const QString kUnicodeList = QString::fromUtf8("#EXTM3U\r\n\xF0\x9F\x8E\xB5 x.mp3\r\n七里香.mp3\r\nsub\\b.mp3\r\n");
 
 }  // namespace
 
@@ -123,6 +128,12 @@ TEST(PlaylistImport, M3uEntries)
         {"\xEF\xBB\xBF\xE4\xB8\x83\xE9\x87\x8C\xE9\xA6\x99.mp3\r\n", {f + "七里香.mp3"}},
         // Big5 without a mark.
         {QByteArray::fromHex("a443a8bdadbb2e6d70330d0a"), {f + "七里香.mp3"}},
+        // A name with a character above U+FFFF, UTF-8 with and without a mark.
+        {"\xEF\xBB\xBF#EXTM3U\r\n\xF0\x9F\x8E\xB5 x.mp3\r\n", {f + kEmojiName}},
+        {"\xF0\x9F\x8E\xB5 x.mp3\r\n", {f + kEmojiName}},
+        // "Unicode" lists with a byte-order mark, both byte orders.
+        {toUtf16LeWithBom(kUnicodeList), {f + kEmojiName, f + "七里香.mp3", f + "sub/b.mp3"}},
+        {utf16BeWithMark(kUnicodeList), {f + kEmojiName, f + "七里香.mp3", f + "sub/b.mp3"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(lists.m3uFiles(c.text), c.files) << c.text.toStdString();
@@ -184,6 +195,26 @@ TEST(PlaylistImport, ImportIntoAPlaylistChosenByExtension)
 
     EXPECT_FALSE(playlistFileSongs(lists.file("a.mp3"), lists.options()));
     ASSERT_TRUE(playlistFileSongs(lists.file("list.pls"), lists.options()));
+}
+
+// Lists claiming 2 GB (sparse files) are refused by their size: nothing of that size is
+// allocated or read, and the playlist is unchanged.
+TEST(PlaylistImport, TwoGigabyteListsAreRefusedUnread)
+{
+    ListFolder lists;
+    PlaylistModel playlist;
+    for (const char* name : {"huge.m3u", "huge.pls", "huge.cue"}) {
+        const QString path = lists.file(name);
+        ASSERT_TRUE(sonelle::testing::makeSparseFile(path, qint64(2) << 30, "a.mp3\r\nFile1=a.mp3\r\n"));
+        const qint64 before = sonelle::testing::peakResidentBytes();
+        EXPECT_TRUE(listFileBytes(path).isEmpty()) << name;
+        const auto songs = playlistFileSongs(path, lists.options());
+        ASSERT_TRUE(songs) << name;
+        EXPECT_TRUE(songs->empty()) << name;
+        EXPECT_EQ(ImportM3u(path, playlist, lists.options()), 0) << name;
+        EXPECT_LT(sonelle::testing::peakResidentBytes() - before, qint64(256) << 20) << name;
+    }
+    EXPECT_EQ(playlist.ListCount(), 0);
 }
 
 TEST(M3u8Export, BytesAndReimport)

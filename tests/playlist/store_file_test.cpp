@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sonelle;
 using sonelle::testing::readBytes;
@@ -275,4 +280,49 @@ TEST(StoreFile, SavePlaylistWritesWholeOrKeepsThePreviousFile)
 
     EXPECT_FALSE(SavePlaylist(playlist, home.file("no-such-folder/PlayList0.snl")));
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"PlayList1.snl"});
+}
+
+// Another process cutting a store file while the player reads it: the reader sees a
+// shorter file (a prefix of the list) and never faults on pages past the new end, as a
+// mapping of the file would with SIGBUS. The cutting runs for every load, in place on
+// the same inode, back and forth between a few bytes and the whole list.
+TEST(StoreFile, FileCutWhileBeingReadLoadsAPrefix)
+{
+    TempHome home;
+    const QString path = home.file(storeFileName(0));
+    clsSongArray songs;
+    for (int i = 0; i < 4000; ++i)
+        songs.AddItem(clsItem{QStringLiteral("/音樂/專輯 %1/歌 %2.mp3").arg(i / 10).arg(i), QStringLiteral("歌 %1").arg(i),
+                              "", "", "", "", i, 1, 0, 0, 0, 0, 0});
+    const QByteArray whole = encodeStoreFile("清單", 1, songs);
+    ASSERT_TRUE(writeBytes(path, whole));
+
+    const int handle = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    ASSERT_GE(handle, 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> cuts{0};
+    std::thread cutter([&] {
+        while (!stop.load()) {
+            if (::ftruncate(handle, 20) != 0 || ::pwrite(handle, whole.constData(), size_t(whole.size()), 0) != whole.size())
+                break;
+            ++cuts;
+        }
+    });
+    int shorter = 0;
+    for (int load = 0; load < 200; ++load) {
+        PlaylistModel playlist;
+        if (!LoadPlaylist(playlist, path))
+            continue;  // cut below the header at that moment
+        const int count = playlist.ListCount();
+        ASSERT_LE(count, songs.ListCount());
+        if (count > 0) {
+            ASSERT_EQ(playlist.Songs().Item(count - 1), songs.Item(count - 1));
+        }
+        shorter += count < songs.ListCount();
+    }
+    stop = true;
+    cutter.join();
+    ::close(handle);
+    EXPECT_GT(cuts.load(), 0);
+    std::printf("loads that met a cut file: %d of 200, cuts: %d\n", shorter, cuts.load());
 }

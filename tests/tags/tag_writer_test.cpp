@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -265,14 +267,86 @@ TEST(TagWriter, NewFileKeepsNameAndPermissionsAndLeavesNothingBehind)
     EXPECT_EQ(QFile::permissions(path) & 0x7077, permissions);  // owner, group, others
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"歌 曲.mp3"});
     EXPECT_EQ(ReadTagFields(path).Title, richFields().Title);  // non-ASCII path through MediaInfo
+}
 
-    // Saving through a symbolic link writes the file it points to and keeps the link.
-    ASSERT_TRUE(QFile::link(path, home.file("link.mp3")));
-    TagFields linked;
-    linked.Title = "Linked";
-    ASSERT_TRUE(SaveTags(home.file("link.mp3"), linked, kWriteId3v24).ok());
-    EXPECT_TRUE(QFileInfo(home.file("link.mp3")).isSymLink());
-    EXPECT_EQ(ReadTagFields(path).Title, "Linked");
+// A symbolic link named like a song may point anywhere (here out of the folder): the
+// save is refused with a message, and neither the link nor the file it names changes.
+TEST(TagWriter, SymbolicLinksAreRefusedAndLeftAlone)
+{
+    TempHome outside;
+    TempHome folder;
+    const QString target = taggedMp3(outside, QStringLiteral("elsewhere.mp3"));
+    const QByteArray before = readBytes(target);
+    const QString link = folder.file("song.mp3");
+    ASSERT_TRUE(QFile::link(target, link));
+
+    EXPECT_FALSE(IsFileLocked(link));
+    const TagSaveResult saved = SaveTags(link, richFields(), kWriteId3v24);
+    EXPECT_EQ(saved.status, TagSaveResult::Failed);
+    EXPECT_EQ(saved.message, QStringLiteral("無法儲存標籤：檔案是符號連結"));
+    EXPECT_FALSE(StripTags(link));
+    EXPECT_FALSE(WriteId3v2Tag(link, richFields(), 3));
+    EXPECT_FALSE(AppendApeTag(link, richFields()));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_EQ(readBytes(target), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"song.mp3"});
+}
+
+// A file with a second hard link is rewritten in place: both names still reach one file,
+// which holds the new tags and every audio byte.
+TEST(TagWriter, HardLinkedFilesKeepTheirLinks)
+{
+    TempHome home;
+    const QString path = taggedMp3(home);
+    const QString other = home.file("other name.mp3");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    const QByteArray audio = audioBytes(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    ASSERT_TRUE(SaveTags(path, richFields(), kWriteId3v23Ape).ok());
+    struct stat after {};
+    struct stat viaOther {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &viaOther), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(viaOther.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(ReadTagFields(other).Title, richFields().Title);
+    EXPECT_EQ(audioBytes(other), audio);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    // Shorter again (tags stripped): the file is cut to its new length.
+    ASSERT_TRUE(StripTags(other));
+    EXPECT_EQ(readBytes(path), audio);
+}
+
+// Replaced by name, the new file carries the old one's permission bits and extended
+// attributes (the owner too, which only root could test with another user).
+TEST(TagWriter, PermissionsAndExtendedAttributesSurvive)
+{
+    TempHome home;
+    const QString path = taggedMp3(home);
+    const QByteArray native = QFile::encodeName(path);
+    ASSERT_EQ(::chmod(native.constData(), 0640), 0);
+    const bool attributes = ::setxattr(native.constData(), "user.sonelle.rating", "5", 1, 0) == 0;
+    struct stat before {};
+    ASSERT_EQ(::stat(native.constData(), &before), 0);
+
+    ASSERT_TRUE(SaveTags(path, richFields(), kWriteId3v24).ok());
+    struct stat after {};
+    ASSERT_EQ(::stat(native.constData(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(ReadTagFields(path).Title, richFields().Title);
+    if (!attributes)
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    char value[8] = {};
+    EXPECT_EQ(::getxattr(native.constData(), "user.sonelle.rating", value, sizeof value), 1);
+    EXPECT_EQ(value[0], '5');
 }
 
 TEST(TagWriter, SingleSteps)
