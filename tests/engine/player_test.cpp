@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -821,6 +822,77 @@ TEST_F(PlayerTest, AStationThatNeverAnswersHoldsNothingUp)
     ASSERT_NE(rig.player->state().Channel, 0u);
     EXPECT_TRUE(rig.player->IsStream());
     EXPECT_TRUE(rig.player->StatusSuffix().endsWith(QStringLiteral("64kbps"))) << rig.player->StatusSuffix().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A real connection through the audio library: a station that accepts and never answers
+// would hold the opener for the whole network time-out; the next open cancels it.
+TEST_F(PlayerTest, ANewerOpenCancelsAStationThatNeverAnswers)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    PlayerRig rig(settings());
+    rig.addRow(QStringLiteral("http://127.0.0.1:%1/live").arg(silent.serverPort()));
+    rig.addRow(file("a.wav"));
+    rig.playlist.setPlaying(0);
+    rig.player->nPlaySoung(rig.playlist);
+    ASSERT_TRUE(silent.waitForNewConnection(10000));  // the worker is inside the connect
+    ASSERT_TRUE(rig.player->isOpening());
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    rig.playRow(1);
+    // The network time-out is 8 s; the cancelled open lets go at once (the bound is for a
+    // loaded machine).
+    EXPECT_LT(elapsed.elapsed(), 4000);
+    ASSERT_NE(rig.player->state().Channel, 0u);
+    EXPECT_FALSE(rig.player->IsStream());
+    EXPECT_EQ(rig.player->CurrentTitle(), QStringLiteral("a"));
+}
+
+}  // namespace
+
+namespace {
+
+// The sound device goes away under a playing track (unplugged, sound server restarted):
+// the output goes on at the device's pace, so the clock still reaches the end of the track
+// and the play mode stops the player.
+TEST_F(PlayerTest, ALostSoundDeviceLetsTheClockEndTheTrack)
+{
+    const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    {
+        audio::Library library({.output = "sdl", .useEnvironment = false});
+        PlaylistModel playlist;
+        playlist.AddFile(clsItem{file("a.wav"), "a", {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0});
+        playlist.setPlaying(0);
+        Player player(library, settings(kLoopOff));
+        player.setActivePlaylist(&playlist);
+        QEventLoop loop;
+        QObject::connect(&player, &Player::statusChanged, &loop, [&](const QString& text) {
+            if (text == QStringLiteral("已停止 ..."))
+                loop.quit();
+        });
+        QObject::connect(&player, &Player::opened, &loop, [&] {
+            qputenv("SDL_AUDIODRIVER", "no-such-driver");  // the device does not come back
+            library.simulateOutputLoss();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);  // a frozen clock fails the test
+        QElapsedTimer elapsed;
+        elapsed.start();
+        player.runCommand(Command::Play);
+        loop.exec();
+        EXPECT_EQ(player.statusText(), QStringLiteral("已停止 ..."));
+        EXPECT_GE(elapsed.elapsed(), 2500);  // a 3.4 s track ends by the clock at 3 s
+        EXPECT_EQ(library.outputState(), audio::OutputState::Lost);
+    }
+    if (driver.isNull())
+        qunsetenv("SDL_AUDIODRIVER");
+    else
+        qputenv("SDL_AUDIODRIVER", driver);
 }
 
 }  // namespace
