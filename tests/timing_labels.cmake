@@ -4,7 +4,7 @@
 set(sonelle_timing_patterns
     "^core\\.WaitPumping\\."
     "^ui\\.Timer\\."
-    "^audio\\.NetworkStreamTest\\."
+    "^audio\\.(NetworkStream|Icecast)Test\\."
     "^audio\\.LibraryTest\\.NullSinkPlaysInRealTime$"
     "^app\\.PlayerProcess\\."
     "^tags\\.TagsTool\\.SavesKilledAtRandomMoments")

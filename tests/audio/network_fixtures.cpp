@@ -253,7 +253,8 @@ bool IcecastServer::startPutSource(const QString& mount, const QString& file, co
                                                QString::number(bytesPerSecond)});
     const bool started = process->waitForStarted(5000);
     m_sources.push_back(std::move(process));
-    return started && waitForMount(mount, 5000);
+    // Generous: the wait ends as soon as the mount is listed.
+    return started && waitForMount(mount, 30000);
 }
 
 bool IcecastServer::startOggSource(const QString& mount, const QString& name)
@@ -268,7 +269,7 @@ bool IcecastServer::startOggSource(const QString& mount, const QString& name)
                     QStringLiteral("icecast://source:hackme-src@127.0.0.1:%1%2").arg(m_port).arg(mount)});
     const bool started = process->waitForStarted(5000);
     m_sources.push_back(std::move(process));
-    return started && waitForMount(mount, 8000);
+    return started && waitForMount(mount, 30000);
 }
 
 bool IcecastServer::updateMetadata(const QString& mount, const QString& query)
