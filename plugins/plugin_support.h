@@ -75,6 +75,13 @@ inline std::string readId3v2Block(const char* path)
     const std::size_t tagSize = (std::size_t(header[6]) << 21) | (std::size_t(header[7]) << 14)
         | (std::size_t(header[8]) << 7) | std::size_t(header[9]);
     const std::size_t total = sizeof header + tagSize + ((header[5] & 0x10) ? 10 : 0);
+    // The size is the file's word: a tag that claims more than the file holds is none,
+    // and nothing is allocated for it.
+    if (std::fseek(file.get(), 0, SEEK_END) != 0)
+        return {};
+    const long fileBytes = std::ftell(file.get());
+    if (fileBytes < 0 || total > std::size_t(fileBytes) || std::fseek(file.get(), sizeof header, SEEK_SET) != 0)
+        return {};
     std::string block(total, '\0');
     std::memcpy(block.data(), header, sizeof header);
     const std::size_t rest = total - sizeof header;

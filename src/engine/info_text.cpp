@@ -114,7 +114,11 @@ WmaTags ParseWmaTags(const QByteArray& block)
 
 QString WmaInfoText(const WmaTags& tags, const QString& channelText, int sampleRate)
 {
-    const double kbps = std::nearbyint(tags.bitRate.trimmed().toDouble() / 1000.0);
+    double kbps = std::nearbyint(tags.bitRate.trimmed().toDouble() / 1000.0);
+    // A server's text: "nan", "1e308" and the like count as no bit rate, never reaching
+    // the integer conversion (undefined for values it cannot hold).
+    if (!(std::abs(kbps) <= 2147483647.0))
+        kbps = 0;
     QString text = QStringLiteral("%cl %kh %br");
     text.replace(QStringLiteral("%cl"), channelText);
     text.replace(QStringLiteral("%kh"), QString::number(sampleRate) + QStringLiteral("Hz"));

@@ -157,7 +157,9 @@ QString networkHelperScript()
 LoopbackServer::LoopbackServer(const QString& mode, const QString& arg)
 {
     m_process.start(QStringLiteral("python3"), {networkHelperScript(), mode, arg});
-    if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000))
+    // Ready once it prints its port; generous bounds, as python starts slowly on a
+    // loaded machine.
+    if (m_process.waitForStarted(30000) && m_process.waitForReadyRead(30000))
         m_port = m_process.readLine().trimmed().toInt();
 }
 

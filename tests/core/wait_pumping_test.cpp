@@ -31,7 +31,7 @@ std::pair<qint64, int> timedWait(int ms, std::int64_t start)
 TEST(WaitPumping, ShortWaitFromNowTakesAWholeSlice)
 {
     const auto [elapsed, ticks] = timedWait(50, -1);
-    EXPECT_GE(elapsed, 100);
+    EXPECT_GE(elapsed, 99);  // the tick count and this clock round apart by up to 1 ms
     EXPECT_LT(elapsed, 1000);
     EXPECT_GT(ticks, 0);  // events were handled during the wait
 }
@@ -39,7 +39,7 @@ TEST(WaitPumping, ShortWaitFromNowTakesAWholeSlice)
 TEST(WaitPumping, LongWaitKeepsHandlingEvents)
 {
     const auto [elapsed, ticks] = timedWait(500, -1);
-    EXPECT_GE(elapsed, 500);
+    EXPECT_GE(elapsed, 499);
     EXPECT_LT(elapsed, 1500);
     EXPECT_GT(ticks, 2);  // again and again, not once at the end
 }
@@ -58,6 +58,6 @@ TEST(WaitPumping, CountsFromAnEarlierStart)
     clock.start();
     WaitSlice(200);
     WaitPumping(300, start);  // 100 ms left after the first slice of 100
-    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_GE(clock.elapsed(), 299);
     EXPECT_LT(clock.elapsed(), 1000);
 }

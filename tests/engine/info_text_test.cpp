@@ -76,6 +76,16 @@ TEST(InfoText, WmaTags)
     EXPECT_EQ(WmaInfoText(tags, QStringLiteral("立體聲"), 44100), QStringLiteral("立體聲 44100Hz 64 kbps"));
 }
 
+// Bit rates no integer can hold count as none.
+TEST(InfoText, WmaBitRatesThatDoNotFit)
+{
+    for (const char* rate : {"1e308", "nan", "-inf", "128666666666666666666666660000"}) {
+        WmaTags tags;
+        tags.bitRate = QString::fromLatin1(rate);
+        EXPECT_EQ(WmaInfoText(tags, QStringLiteral("立體聲"), 44100), QStringLiteral("立體聲 44100Hz 0 kbps")) << rate;
+    }
+}
+
 TEST(NowPlaying, MessageFields)
 {
     EXPECT_EQ(NowPlayingMessage("1", "{1}{0}", "Song"), QStringLiteral("\\0Music\\01\\0{1}{0}\\0\\0Song\\0\\0\\0"));
