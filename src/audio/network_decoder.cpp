@@ -24,6 +24,15 @@ namespace {
 
 constexpr std::size_t kPlaylistLimit = 64 * 1024;
 
+// What a server may make FFmpeg run: the demuxers of audio streams and the audio
+// decoders of the formats the player plays, so that a server cannot reach a playlist
+// demuxer that opens further addresses (HLS, concat) or a video or subtitle decoder.
+constexpr const char* kStreamFormats = "mp3,aac,ogg,asf,flac,wav,aiff";
+constexpr const char* kStreamDecoders =
+    "mp1,mp1float,mp2,mp2float,mp3,mp3float,aac,aac_fixed,aac_latm,vorbis,libvorbis,opus,libopus,flac,"
+    "wmav1,wmav2,wmapro,wmalossless,wmavoice,pcm_u8,pcm_s8,pcm_s16le,pcm_s16be,pcm_s24le,pcm_s24be,"
+    "pcm_s32le,pcm_s32be,pcm_f32le,pcm_f32be,pcm_f64le,pcm_f64be,pcm_alaw,pcm_mulaw";
+
 std::int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
 // A string option of the I/O context (the HTTP protocol's exported fields); empty when unset.
@@ -114,6 +123,8 @@ bool NetworkDecoder::State::openCandidate(const std::string& address)
     av_dict_set_int(&options, "rw_timeout", std::int64_t(config.timeoutMs) * 1000, 0);
     av_dict_set(&options, "icy", "1", 0);
     av_dict_set(&options, "protocol_whitelist", kStreamProtocols, 0);
+    av_dict_set(&options, "format_whitelist", kStreamFormats, 0);
+    av_dict_set(&options, "codec_whitelist", kStreamDecoders, 0);
     av_dict_set(&options, "user_agent", "Sonelle", 0);
     av_dict_set_int(&options, "probesize", 65536, 0);
     av_dict_set_int(&options, "analyzeduration", 1000000, 0);
@@ -152,7 +163,11 @@ bool NetworkDecoder::State::openCodec()
     if (!codec || avcodec_parameters_to_context(codec, par) < 0)
         return false;
     codec->pkt_timebase = stream->time_base;
-    if (avcodec_open2(codec, decoder, nullptr) < 0)
+    AVDictionary* codecOptions = nullptr;
+    av_dict_set(&codecOptions, "codec_whitelist", kStreamDecoders, 0);
+    const int opened = avcodec_open2(codec, decoder, &codecOptions);
+    av_dict_free(&codecOptions);
+    if (opened < 0)
         return false;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         if (int(i) != index)

@@ -5,9 +5,12 @@
 #include <dlfcn.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 
 namespace sonelle::audio {
 
@@ -47,6 +50,44 @@ private:
 namespace {
 
 constexpr std::uint32_t kMaxFormats = 256;
+
+// Loading a shared object runs its code with the player's rights, so it must be as
+// trustworthy as the player: owned by root or by this user, and neither it nor its folder
+// writable by anyone else.
+bool ownedSafely(const char* path, bool wantFolder)
+{
+    struct stat st{};
+    if (stat(path, &st) != 0)
+        return false;
+    if (wantFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_uid != 0 && st.st_uid != geteuid())
+        return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The resolved path of a plug-in that may be loaded, else empty. The folder the caller
+// named is checked as well as the one the file really lives in, so a link placed in a
+// safe folder cannot bring in a file from an open one.
+std::string trustedPluginPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved))
+        return {};
+    const std::string real = resolved;
+    if (!ownedSafely(real.c_str(), false) || !ownedSafely(folderOf(real).c_str(), true)
+        || !ownedSafely(folderOf(path).c_str(), true))
+        return {};
+    return real;
+}
 
 bool holdsTogether(const SonellePlugin* api)
 {
@@ -184,8 +225,11 @@ std::unique_ptr<Decoder> openWith(const std::shared_ptr<const LoadedPlugin>& plu
 
 std::shared_ptr<const LoadedPlugin> LoadedPlugin::load(const std::string& path)
 {
+    const std::string trusted = trustedPluginPath(path);
+    if (trusted.empty())
+        return nullptr;
     // RTLD_LOCAL keeps each plug-in's symbols to itself, so two plug-ins never clash.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(trusted.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
         return nullptr;
     std::shared_ptr<LoadedPlugin> plugin(new LoadedPlugin(handle, nullptr));

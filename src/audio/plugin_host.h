@@ -35,8 +35,9 @@ public:
 
     // Loads the plug-in at `path`. Returns its handle, or 0 for a file that is not a
     // Sonelle plug-in of a supported version (another shared object, a file that is no
-    // shared object at all, a description that does not hold together). Loading the same
-    // file again returns the handle it already has.
+    // shared object at all, a description that does not hold together) and for a file
+    // that is not owned by root or this user, or that is, or whose folder is, writable by
+    // group or others. Loading the same file again returns the handle it already has.
     std::uint32_t pluginLoad(const std::string& path);
 
     // The self-description of a loaded plug-in; nullopt for an unknown handle.

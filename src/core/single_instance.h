@@ -10,8 +10,9 @@ namespace sonelle {
 
 // The per-user lock that keeps a second copy of the player from starting. It is a lock
 // file named after the title in the user's runtime folder ($XDG_RUNTIME_DIR, else a
-// private folder in the temporary folder). A lock left by a process that no longer
-// runs (a crash, SIGKILL) is taken over.
+// private folder in the temporary folder, else, when that name is taken by another user
+// or by a link, the user's cache folder). A lock left by a process that no longer runs
+// (a crash, SIGKILL) is taken over.
 class SingleInstanceLock {
 public:
     explicit SingleInstanceLock(const QString& title, const QString& runtimeFolder = {});

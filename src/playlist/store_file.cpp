@@ -65,7 +65,8 @@ public:
     {
         put(qint16(text.size() * 2));
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-        std::memcpy(m_out, text.utf16(), size_t(text.size()) * 2);
+        if (!text.isEmpty())  // a null text has no buffer, and memcpy takes none
+            std::memcpy(m_out, text.utf16(), size_t(text.size()) * 2);
         m_out += text.size() * 2;
 #else
         for (const QChar c : text)

@@ -26,7 +26,9 @@ using sonelle::testing::TempHome;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+// The bounds only stop a hung test: waits end as soon as the condition holds, so they are
+// generous for a loaded machine (or a sanitizer build).
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -68,7 +70,7 @@ public:
     }
     qint64 pid() const { return m_process.processId(); }
     bool running() const { return m_process.state() == QProcess::Running; }
-    bool finishes(int ms = 10000) { return m_process.waitForFinished(ms); }
+    bool finishes(int ms = 30000) { return m_process.waitForFinished(ms); }
     int exitCode() const { return m_process.exitCode(); }
     bool exitedNormally() const { return m_process.exitStatus() == QProcess::NormalExit; }
     void signal(int sig) { ::kill(pid_t(pid()), sig); }
@@ -76,6 +78,18 @@ public:
 private:
     QProcess m_process;
 };
+
+// The process id written in the single-instance lock file of `runtime` (QLockFile's first
+// line), 0 when there is none.
+qint64 lockHolder(const QString& runtime)
+{
+    const QDir folder(runtime);
+    for (const QString& name : folder.entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden)) {
+        const QByteArray text = readBytes(folder.filePath(name));
+        return text.left(text.indexOf('\n')).toLongLong();
+    }
+    return 0;
+}
 
 // Window ids of visible windows of a process whose name holds `title`.
 QStringList visibleWindows(qint64 pid, const QString& title)
@@ -115,7 +129,8 @@ TEST_F(PlayerProcess, OneCopyAtATimeAndACrashDoesNotBlock)
     ASSERT_TRUE(first.finishes());
 
     Player third(home(), m_runtime.path());
-    QThread::msleep(1500);
+    // Ready once it has taken over the lock the killed copy left behind.
+    ASSERT_TRUE(waitUntil([&] { return lockHolder(m_runtime.path()) == third.pid(); }));
     ASSERT_TRUE(third.running());
     Player fourth(home(), m_runtime.path());
     ASSERT_TRUE(fourth.finishes());

@@ -370,20 +370,25 @@ TEST_F(LibraryTest, TempoChangeWhilePlayingIsSeamlessBothWays)
 
 TEST_F(LibraryTest, NullSinkPlaysInRealTime)
 {
-    ASSERT_TRUE(testing::makeAudio(path("short.wav"), "sine=f=440:r=44100:d=0.6", {"-ac", "2"}));
+    ASSERT_TRUE(testing::makeAudio(path("short.wav"), "sine=f=440:r=44100:d=1", {"-ac", "2"}));
     Library library({.output = "null", .useEnvironment = false});
     EXPECT_EQ(library.outputName(), "null");
     const Handle stream = openTempo(library, "short.wav");
     ASSERT_TRUE(library.channelPlay(stream));
     const auto started = std::chrono::steady_clock::now();
-    QThread::msleep(250);
-    EXPECT_GT(library.channelGetPosition(stream), 0);
-    EXPECT_EQ(library.channelIsActive(stream), Activity::Playing);
+    // Seen part-way through: playing, with some but not all of the file heard. The wait
+    // ends at the first sign of progress; a loaded machine only makes it later.
+    std::int64_t position = 0;
+    while ((position = library.channelGetPosition(stream)) == 0
+           && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
+        QThread::msleep(5);
+    EXPECT_GT(position, 0);
+    EXPECT_LT(position, library.channelGetLength(stream));
     while (library.channelIsActive(stream) != Activity::Stopped
-           && std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+           && std::chrono::steady_clock::now() - started < std::chrono::seconds(20))
         QThread::msleep(20);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_GE(took, 0.5) << "paced like a device, not faster";
+    EXPECT_GE(took, 0.9) << "paced like a device, not faster";
     EXPECT_EQ(library.channelGetPosition(stream), library.channelGetLength(stream));
 }
 

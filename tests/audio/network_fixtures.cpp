@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QThread>
 #include <QUrl>
 
@@ -121,17 +122,30 @@ sockaddr_in loopback(int port)
     return address;
 }
 
-int freePort()
+// The loopback port a process listens on, found through its socket descriptors and the
+// kernel's TCP table; 0 while it listens on none. Icecast binds port 0 when told so but
+// never says which port it got.
+int listeningPort(qint64 pid)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
+    QSet<QString> sockets;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        const QString name = target.mid(target.lastIndexOf(u'/') + 1);
+        if (name.startsWith(QStringLiteral("socket:[")))
+            sockets.insert(name.mid(8, name.size() - 9));
+    }
+    // Lines: "sl local_address rem_address st ... inode", addresses as HEXIP:HEXPORT,
+    // state 0A = LISTEN.
+    const QList<QByteArray> lines = readBytes(QStringLiteral("/proc/net/tcp")).split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 10 || fields[3] != "0A" || !sockets.contains(QString::fromLatin1(fields[9])))
+            continue;
+        const QByteArray local = fields[1];
+        return local.mid(local.indexOf(':') + 1).toInt(nullptr, 16);
+    }
+    return 0;
 }
 
 bool accepts(int port)
@@ -157,7 +171,9 @@ QString networkHelperScript()
 LoopbackServer::LoopbackServer(const QString& mode, const QString& arg)
 {
     m_process.start(QStringLiteral("python3"), {networkHelperScript(), mode, arg});
-    if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000))
+    // Ready once it prints its port; generous bounds, as python starts slowly on a
+    // loaded machine.
+    if (m_process.waitForStarted(30000) && m_process.waitForReadyRead(30000))
         m_port = m_process.readLine().trimmed().toInt();
 }
 
@@ -174,7 +190,6 @@ QString LoopbackServer::url(const QString& path) const
 
 IcecastServer::IcecastServer()
 {
-    const int port = freePort();
     QDir(m_dir.path()).mkdir(QStringLiteral("log"));
     QFile::setPermissions(m_dir.path(), QFile::Permissions(0x7777));
     QFile::setPermissions(m_dir.filePath(QStringLiteral("log")), QFile::Permissions(0x7777));
@@ -185,20 +200,19 @@ IcecastServer::IcecastServer()
     <admin-user>admin</admin-user><admin-password>hackme-adm</admin-password>
   </authentication>
   <hostname>127.0.0.1</hostname>
-  <listen-socket><port>%1</port><bind-address>127.0.0.1</bind-address></listen-socket>
+  <listen-socket><port>0</port><bind-address>127.0.0.1</bind-address></listen-socket>
   <fileserve>0</fileserve>
   <paths>
     <basedir>/usr/share/icecast2</basedir>
-    <logdir>%2</logdir>
+    <logdir>%1</logdir>
     <webroot>/usr/share/icecast2/web</webroot>
     <adminroot>/usr/share/icecast2/admin</adminroot>
-    <pidfile>%2/icecast.pid</pidfile>
+    <pidfile>%1/icecast.pid</pidfile>
   </paths>
   <logging><accesslog>access.log</accesslog><errorlog>error.log</errorlog><loglevel>2</loglevel></logging>
   <security><chroot>0</chroot><changeowner><user>icecast2</user><group>icecast</group></changeowner></security>
 </icecast>
 )")
-                               .arg(port)
                                .arg(m_dir.filePath(QStringLiteral("log")));
     const QString configPath = m_dir.filePath(QStringLiteral("icecast.xml"));
     writeBytes(configPath, config.toUtf8());
@@ -219,7 +233,8 @@ IcecastServer::IcecastServer()
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (int i = 0; i < 100 && m_pid != 0; ++i) {
-        if (accepts(port)) {
+        const int port = listeningPort(m_pid);
+        if (port != 0 && accepts(port)) {
             m_port = port;
             break;
         }
@@ -254,7 +269,8 @@ bool IcecastServer::startPutSource(const QString& mount, const QString& file, co
                                                QString::number(bytesPerSecond)});
     const bool started = process->waitForStarted(5000);
     m_sources.push_back(std::move(process));
-    return started && waitForMount(mount, 5000);
+    // Generous: the wait ends as soon as the mount is listed.
+    return started && waitForMount(mount, 30000);
 }
 
 bool IcecastServer::startOggSource(const QString& mount, const QString& name)
@@ -269,7 +285,7 @@ bool IcecastServer::startOggSource(const QString& mount, const QString& name)
                     QStringLiteral("icecast://source:hackme-src@127.0.0.1:%1%2").arg(m_port).arg(mount)});
     const bool started = process->waitForStarted(5000);
     m_sources.push_back(std::move(process));
-    return started && waitForMount(mount, 8000);
+    return started && waitForMount(mount, 30000);
 }
 
 bool IcecastServer::updateMetadata(const QString& mount, const QString& query)

@@ -28,7 +28,8 @@ private:
     int m_port = 0;
 };
 
-// A throwaway icecast2 server on 127.0.0.1 (own config, logs and pid file), with sources
+// A throwaway icecast2 server on 127.0.0.1 (own config, logs and pid file; it binds port 0
+// and the port it got is read back from the kernel), with sources
 // fed by a small PUT client (for a bit rate header) or by the ffmpeg CLI.
 class IcecastServer {
 public:

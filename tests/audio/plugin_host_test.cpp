@@ -14,6 +14,9 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace sonelle::audio {
 namespace {
 
@@ -98,7 +101,9 @@ protected:
         QProcess cc;
         cc.setProcessChannelMode(QProcess::ForwardedChannels);
         cc.start(QStringLiteral("cc"), args);
-        return cc.waitForFinished(60000) && cc.exitCode() == 0;
+        // Whatever the umask: the host refuses plug-ins that group or others may write.
+        return cc.waitForFinished(60000) && cc.exitCode() == 0
+            && chmod(QFile::encodeName(m_home.file(name)).constData(), 0755) == 0;
     }
 
     static QStringList defines(const char* magic = "SONELLE_PLUGIN_MAGIC", const char* version = "SONELLE_PLUGIN_ABI_VERSION",
@@ -182,6 +187,49 @@ TEST_F(PluginHostTest, PluginsWithoutAnInterruptEntryAreLeftAloneWhileInterrupte
         ASSERT_EQ(decoder->read(out, 1), 1);
         EXPECT_FLOAT_EQ(out[0], 50 / 1e6f);
     }
+}
+
+// A plug-in runs with the player's rights: one that others could have replaced, or that
+// belongs to another user, is not loaded; the same file is loaded once it is safe again.
+TEST_F(PluginHostTest, RefusesPluginsOthersCouldHaveWritten)
+{
+    const std::string tone = path("tone.so");
+    const std::string folder = m_home.path().toStdString();
+    struct Case {
+        const char* what;
+        mode_t fileMode;
+        mode_t folderMode;
+    };
+    const Case open[] = {
+        {"group-writable file", 0775, 0700},
+        {"world-writable file", 0757, 0700},
+        {"group-writable folder", 0755, 0770},
+        {"world-writable folder", 0755, 0707},
+    };
+    for (const Case& c : open) {
+        ASSERT_EQ(chmod(tone.c_str(), c.fileMode), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        EXPECT_EQ(m_host.pluginLoad(tone), 0u) << c.what;
+    }
+    ASSERT_EQ(chmod(tone.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+
+    // A link in a safe folder to a plug-in in an open one is refused too.
+    TempHome other;
+    const std::string openFolder = other.path().toStdString();
+    const std::string linked = openFolder + "tone.so";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(tone), QString::fromStdString(linked)));
+    ASSERT_EQ(chmod(openFolder.c_str(), 0777), 0);
+    ASSERT_EQ(symlink(linked.c_str(), path("link.so").c_str()), 0);
+    EXPECT_EQ(m_host.pluginLoad(path("link.so")), 0u);
+
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(tone.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(m_host.pluginLoad(tone), 0u) << "owned by another user";
+        ASSERT_EQ(chown(tone.c_str(), 0, 0), 0);
+    }
+    EXPECT_TRUE(m_host.plugins().empty());
+    EXPECT_NE(m_host.pluginLoad(tone), 0u);
 }
 
 TEST_F(PluginHostTest, HandlesAreStableAndFailSoftlyOnceFreed)

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace sonelle;
 using sonelle::testing::readBytes;
 using sonelle::testing::TempHome;
@@ -82,4 +85,57 @@ TEST(SingleInstanceLock, OneHolderAtATime)
     EXPECT_TRUE(other.tryAcquire());
     first.release();
     EXPECT_TRUE(second.tryAcquire());
+}
+
+// Without a runtime folder the lock lives in the shared temporary folder: a name another
+// user took first, or a link planted there, is never used; the user's own folder left
+// open is closed again.
+TEST(SingleInstanceLock, TemporaryFolderFallbackIsPrivate)
+{
+    TempHome tmp;
+    TempHome cache;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    const QString tmpRoot = QDir::tempPath();
+    const QString planted = tmpRoot + QStringLiteral("/sonelle-%1").arg(getuid());
+    const QByteArray native = QFile::encodeName(planted);
+
+    // Free name: made private.
+    EXPECT_EQ(SingleInstanceLock::defaultRuntimeFolder(), planted);
+    struct stat st{};
+    ASSERT_EQ(lstat(native.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Own folder left open: closed and used.
+    ASSERT_EQ(chmod(native.constData(), 0777), 0);
+    EXPECT_EQ(SingleInstanceLock::defaultRuntimeFolder(), planted);
+    ASSERT_EQ(lstat(native.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A link to a folder elsewhere: not used, not followed.
+    ASSERT_TRUE(QDir(planted).removeRecursively());
+    TempHome elsewhere;
+    ASSERT_EQ(symlink(QFile::encodeName(elsewhere.path()).constData(), native.constData()), 0);
+    QString chosen = SingleInstanceLock::defaultRuntimeFolder();
+    EXPECT_FALSE(chosen.startsWith(tmpRoot)) << chosen.toStdString();
+    EXPECT_FALSE(chosen.isEmpty());
+    ASSERT_EQ(unlink(native.constData()), 0);
+
+    // A folder of that name owned by another user (only root can set one up here).
+    if (geteuid() == 0) {
+        ASSERT_EQ(mkdir(native.constData(), 0700), 0);
+        ASSERT_EQ(chown(native.constData(), 65534, 65534), 0);
+        chosen = SingleInstanceLock::defaultRuntimeFolder();
+        EXPECT_FALSE(chosen.startsWith(tmpRoot)) << chosen.toStdString();
+        SingleInstanceLock lock("Title", chosen);
+        EXPECT_TRUE(lock.tryAcquire());
+    }
+
+    oldTmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTmp);
+    oldRuntime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    oldCache.isNull() ? qunsetenv("XDG_CACHE_HOME") : qputenv("XDG_CACHE_HOME", oldCache);
 }

@@ -12,11 +12,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <sys/stat.h>
 
 using namespace sonelle;
 using sonelle::testing::makeAudio;
@@ -130,8 +133,25 @@ TEST(TagsTool, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.mp3"});
 }
 
-// Killing the writer at random moments never leaves the file missing, cut short or under
-// another name: it is always either the old or the new file.
+// The size of the file a running process writes beside `target` (its working copy, which
+// may have no name yet), read through the process's descriptors; 0 before it exists.
+static qint64 workingCopyBytes(qint64 pid, const QString& target)
+{
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    const QString folder = QFileInfo(target).absolutePath() + u'/';
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString opened = QFile::symLinkTarget(fds.filePath(fd));
+        if (!opened.startsWith(folder) || opened == target)
+            continue;
+        struct stat st{};
+        if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            return st.st_size;
+    }
+    return 0;
+}
+
+// Killing the writer at any point of its copy never leaves the file missing, cut short or
+// under another name: it is always either the old or the new file.
 TEST(TagsTool, SavesKilledAtRandomMomentsLeaveOldOrNewFile)
 {
     TempHome home;
@@ -154,22 +174,24 @@ TEST(TagsTool, SavesKilledAtRandomMomentsLeaveOldOrNewFile)
     const QByteArray hashA = sha1(buildId3v2Tag(a, 4) + audio + buildApeTag(a));
     const QByteArray hashB = sha1(buildId3v2Tag(b, 4) + audio + buildApeTag(b));
 
-    QElapsedTimer timer;
-    timer.start();
     ASSERT_EQ(runTool(writeArgs(path, 4, a)).status, 0);
-    const qint64 fullSaveMs = std::max<qint64>(timer.elapsed(), 20);
     ASSERT_EQ(sha1(readBytes(path)), hashA);
+    const qint64 fullBytes = readBytes(path).size();
 
-    QRandomGenerator random(20261215);
+    // Each save is killed once its working copy holds a chosen number of bytes, spread over
+    // the whole copy; a fifth of the marks lie beyond the end, so those saves complete.
     int completed = 0;
     int interrupted = 0;
     QByteArray current = hashA;
     for (int i = 0; i < 200; ++i) {
         const bool toB = i % 2 == 0;
+        const qint64 killAt = fullBytes * ((i * 37) % 200) / 160;
         QProcess writer;
         writer.start(QStringLiteral(SONELLE_BUILD_DIR "/sonelle-tool"), writeArgs(path, 4, toB ? b : a));
         ASSERT_TRUE(writer.waitForStarted());
-        QThread::msleep(random.bounded(int(fullSaveMs * 12 / 10) + 1));
+        const qint64 pid = writer.processId();
+        while (!writer.waitForFinished(0) && workingCopyBytes(pid, path) < killAt)
+            QThread::usleep(200);
         writer.kill();  // SIGKILL
         writer.waitForFinished();
         const bool finished = writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
@@ -191,6 +213,5 @@ TEST(TagsTool, SavesKilledAtRandomMomentsLeaveOldOrNewFile)
     // Both outcomes really happened, so the kills landed inside the saves.
     EXPECT_GT(completed, 10);
     EXPECT_GT(interrupted, 10);
-    std::printf("full save %lld ms; %d saves completed, %d interrupted\n", static_cast<long long>(fullSaveMs),
-                completed, interrupted);
+    std::printf("%d saves completed, %d interrupted\n", completed, interrupted);
 }

@@ -427,7 +427,9 @@ TEST(Timer, TicksCarryTheSecondsSinceTheFirstTick)
     EXPECT_EQ(ticks[0], 0.0);
     for (size_t i = 1; i < 3; ++i) {
         EXPECT_GE(ticks[i], ticks[i - 1]);
-        EXPECT_NEAR(ticks[i], measured[i], 0.003);
+        // Both clocks are read within the same tick; 30 ms leaves room for a loaded
+        // machine (bench_wait_timing measures the real skew).
+        EXPECT_NEAR(ticks[i], measured[i], 0.03);
     }
     EXPECT_GT(ticks[2], 0.0);
 

@@ -1,0 +1,20 @@
+# Read by CTest after the discovered test lists (see tests/CMakeLists.txt): tests whose
+# outcome depends on wall-clock time or on a steady machine get the label "timing" and
+# run on their own, never beside the rest of a parallel run.
+set(sonelle_timing_patterns
+    "^core\\.WaitPumping\\."
+    "^ui\\.Timer\\."
+    "^audio\\.(NetworkStream|Icecast)Test\\."
+    "^audio\\.LibraryTest\\.NullSinkPlaysInRealTime$"
+    "^app\\.PlayerProcess\\."
+    "^tags\\.TagsTool\\.SavesKilledAtRandomMoments")
+foreach(part core ui audio app tags)
+    foreach(test IN LISTS test_${part}_TESTS)
+        foreach(pattern IN LISTS sonelle_timing_patterns)
+            if(test MATCHES "${pattern}")
+                set_tests_properties("${test}" PROPERTIES LABELS "${part};timing" RUN_SERIAL ON)
+                break()
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
