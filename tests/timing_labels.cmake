@@ -6,9 +6,13 @@ set(sonelle_timing_patterns
     "^ui\\.Timer\\."
     "^audio\\.(NetworkStream|Icecast)Test\\."
     "^audio\\.LibraryTest\\.NullSinkPlaysInRealTime$"
+    "^audio\\.OutputTest\\."
+    "^audio\\.[A-Za-z]*/UnderrunTest\\."
+    "^audio\\.StreamRequests\\.SeekIntoAnHourOfAac"
+    "^engine\\.PlayerTest\\.(ALostSoundDevice|AStationThatNeverAnswers|ANewerOpenCancels|DraggingTheVolume)"
     "^app\\.PlayerProcess\\."
     "^tags\\.TagsTool\\.SavesKilledAtRandomMoments")
-foreach(part core ui audio app tags)
+foreach(part core ui audio engine app tags)
     foreach(test IN LISTS test_${part}_TESTS)
         foreach(pattern IN LISTS sonelle_timing_patterns)
             if(test MATCHES "${pattern}")
