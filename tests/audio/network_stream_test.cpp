@@ -5,6 +5,7 @@
 #include "audio/library.h"
 #include "audio/render_job.h"
 #include "audio/stream_address.h"
+#include "support/sanitizers.h"
 #include "support/audio_fixtures.h"
 #include "network_fixtures.h"
 #include "polling.h"
@@ -381,7 +382,8 @@ TEST_F(NetworkStreamTest, RepeatedOpensLeaveNothingBehind)
                         5000ms));
     EXPECT_EQ(countEntries("/proc/self/task"), threads);
     EXPECT_EQ(countEntries("/proc/self/fd"), files);
-    EXPECT_LT(residentKiB() - memory, 8 * 1024);
+    if (testing::kResidentSizeIsMeaningful)
+        EXPECT_LT(residentKiB() - memory, 8 * 1024);
 }
 
 class IcecastTest : public NetworkStreamTest {

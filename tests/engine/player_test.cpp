@@ -1,4 +1,5 @@
 #include "player_rig.h"
+#include "support/sanitizers.h"
 
 #include "audio/decoder.h"
 #include "core/app_title.h"
@@ -513,7 +514,8 @@ TEST_F(PlayerTest, ManyTrackChangesLeaveNothingBehind)
     for (int i = 0; i < 1000; ++i)
         rig.command(Command::Random);
     EXPECT_EQ(threadCount(), threads);
-    EXPECT_LT(residentKb() - rss, 5 * 1024);
+    if (kResidentSizeIsMeaningful)
+        EXPECT_LT(residentKb() - rss, 5 * 1024);
     rig.render(1100);  // the last cross-fade ends
     // Only the playing stream is left: every handle before it is freed.
     const audio::Handle last = rig.player->state().Channel;
