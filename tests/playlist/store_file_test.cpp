@@ -314,10 +314,11 @@ TEST(StoreFile, FileCutWhileBeingReadLoadsAPrefix)
         if (!LoadPlaylist(playlist, path))
             continue;  // cut below the header at that moment
         const int count = playlist.ListCount();
-        ASSERT_LE(count, songs.ListCount());
-        if (count > 0) {
-            ASSERT_EQ(playlist.Songs().Item(count - 1), songs.Item(count - 1));
-        }
+        EXPECT_LE(count, songs.ListCount());
+        // The last song read may have been cut inside its record; every song before it is
+        // whole. (EXPECT, not ASSERT: the cutter thread must be stopped whatever happens.)
+        if (count > 1)
+            EXPECT_EQ(playlist.Songs().Item(count - 2), songs.Item(count - 2));
         shorter += count < songs.ListCount();
     }
     stop = true;
