@@ -9,7 +9,7 @@
 #include "core/single_instance.h"
 #include "core/startup.h"
 #include "engine/engine_start.h"
-#include "ui/frm_main.h"
+#include "ui/main/frm_main.h"
 
 #include <QApplication>
 #include <QDir>

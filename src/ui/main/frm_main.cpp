@@ -1,4 +1,4 @@
-#include "ui/frm_main.h"
+#include "ui/main/frm_main.h"
 
 #include "core/app_title.h"
 #include "core/settings_store.h"
