@@ -97,13 +97,13 @@ void clsPopupMenu::SetMenuDefItem(int item, bool byPosition)
     chosen->setFont(bold);
 }
 
-int clsPopupMenu::TrackMenu(QWidget* owner)
+int clsPopupMenu::TrackMenu(QWidget* owner, std::optional<QPoint> position)
 {
     if (!m_menu || m_menu->isEmpty())
         return 0;
     if (owner)
         owner->activateWindow();
-    QAction* chosen = m_menu->exec(QCursor::pos());
+    QAction* chosen = m_menu->exec(position.value_or(QCursor::pos()));
     return chosen ? chosen->data().toInt() : 0;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
+
+#include <optional>
 
 #include <QMenu>
 class QWidget;
@@ -33,9 +36,10 @@ public:
     void CheckRadioItem(int first, int last, int marked);
     // Shows an item, by position or by command, as the default (bold) one.
     void SetMenuDefItem(int item, bool byPosition);
-    // Shows the menu with its top-left corner at the pointer, waits for the user and
-    // returns the command chosen, 0 when the menu was dismissed.
-    int TrackMenu(QWidget* owner = nullptr);
+    // Shows the menu with its top-left corner at the pointer (or at `position`, in
+    // global coordinates, when given), waits for the user and returns the command
+    // chosen, 0 when the menu was dismissed.
+    int TrackMenu(QWidget* owner = nullptr, std::optional<QPoint> position = std::nullopt);
     void DeleteMenu();
     QMenu* menu() const { return m_menu; }
 
