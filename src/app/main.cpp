@@ -9,6 +9,8 @@
 #include "core/single_instance.h"
 #include "core/startup.h"
 #include "engine/engine_start.h"
+#include "engine/player.h"
+#include "playlist/playlist_collection.h"
 #include "ui/main/frm_main.h"
 
 #include <QApplication>
@@ -113,16 +115,25 @@ int main(int argc, char** argv)
     audio::Library library({.output = output.toStdString()});
     if (!library.ready())
         return 0;
+    const std::string requested = qEnvironmentVariableIsSet("SONELLE_AUDIO_OUT")
+                                      ? qEnvironmentVariable("SONELLE_AUDIO_OUT").toStdString()
+                                      : output.toStdString();
+    if (library.outputName() == "null" && requested != "null")
+        std::fputs("sonelle: no sound device could be opened; playing silently\n", stderr);
     plugins.attach(library);
     const engine::EngineStart engineStart = engine::StartEngine(library, folders.pluginFolder);
 
-    frmMain window(session, settings, line.show);
+    // The playlists and the player core the window binds to.
+    PlaylistCollection playlists;
+    engine::Player player(library, engine::playerSettingsFrom(settings));
+
+    frmMain window(session, settings, line.show, player, playlists);
     window.Form_Load();
     window.showStored();
+    // A window hidden to the tray closes without ending the event loop by itself.
+    QObject::connect(&window, &frmMain::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, [&window] {
-        window.setQuitRequested(true);
-        window.close();
-        // A window hidden to the tray closes without ending the event loop by itself.
+        window.quit();
         QCoreApplication::quit();
     });
 

@@ -380,6 +380,7 @@ void Player::StopPlayback(bool fade)
     setCaptionAndTip(QString::fromUtf8(kAppTitle), QString::fromUtf8(kAppTitle));
     setStatus(QStringLiteral("已停止 ..."));
     emit layoutRequested();
+    emit stopped();
 
     if (m_library.channelIsActive(m_state.Channel) == audio::Activity::Stopped)
         return;

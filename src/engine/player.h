@@ -164,6 +164,8 @@ signals:
     void layoutRequested();
     // The clock of a local track, each tick, for the lyrics display.
     void clockTicked(double positionSeconds);
+    // Playback was stopped (the spectrum picture is cleared).
+    void stopped();
     // The spectrum timer follows the song clock.
     void timersEnabledChanged(bool enabled);
     void volumeChanged(int volume);

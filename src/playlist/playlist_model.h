@@ -82,7 +82,7 @@ public:
     // The first selected row after `row` (-1 starts at row 0); -1 when there is none.
     int nextSelected(int row) const;
     std::vector<int> selectedRows() const;
-    // Deselects every row (SetSelectList false).
+    // Selects every row (true) or none (false).
     void SetSelectList(bool selected);
     // Selects the row alone and makes it the focused row.
     void selectOnly(int row);

@@ -2,16 +2,28 @@
 
 #include "core/app_title.h"
 #include "core/settings_store.h"
+#include "engine/player.h"
+#include "playlist/playlist_collection.h"
+#include "ui/main/main_layout.h"
+#include "ui/main/size_grip.h"
+#include "ui/main/spectrum_view.h"
+#include "ui/main/status_line.h"
+#include "ui/main/toolbar_icons.h"
+#include "ui/main/transport_bar.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabBar>
+#include <QUrl>
 
 namespace sonelle {
 namespace {
 
-// The smallest size the main window can be given, in twips.
-constexpr QSize kMinimumTwips(9000, 6100);
+constexpr int kFolderSplitterLimit = 300;
+constexpr int kPlaylistSplitterLimit = 450;
+constexpr int kTabTitleChars = 22;
+constexpr int kVisTickMs = 10;
 
 QSize pixelsFromTwips(QSize twips)
 {
@@ -23,23 +35,243 @@ QSize twipsFromPixels(QSize pixels)
     return {sonelle::twipsFromPixels(pixels.width()), sonelle::twipsFromPixels(pixels.height())};
 }
 
+QWidget* makeBox(QWidget* parent, const char* name, const QString& accessibleName)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(accessibleName);
+    return box;
+}
+
+QString settingKey(const char* key)
+{
+    return QString::fromLatin1(key);
+}
+
+const QString kSetting = QStringLiteral("Setting");
+
 }  // namespace
 
-frmMain::frmMain(Session& session, SettingsStore& settings, ShowRequest showRequest, QWidget* parent)
-    : QMainWindow(parent), m_session(session), m_settings(settings), m_showRequest(showRequest)
+frmMain::frmMain(Session& session, SettingsStore& settings, ShowRequest showRequest, engine::Player& player,
+                 PlaylistCollection& playlists, QWidget* parent)
+    : QMainWindow(parent),
+      m_session(session),
+      m_settings(settings),
+      m_showRequest(showRequest),
+      m_player(player),
+      m_playlists(playlists),
+      m_client(new QWidget(this)),
+      m_commands(player),
+      m_picInfo(makeBox(m_client, "picInfo", QStringLiteral("歌詞"))),
+      m_picTab(makeBox(m_client, "picTab", QStringLiteral("模式"))),
+      m_playlistPane(m_client, {"picPlistMode", "picList", "picL", "picPlayList"}),
+      m_folderPane(m_client, {"picFolderMode", "picTreeView", "picF", "picFolder"}),
+      m_picTitle(new StatusLine(m_client)),
+      m_picStatusBar(new StatusLine(m_client)),
+      m_ePic(nullptr),
+      m_picBarSize(new SizeGrip(m_client)),
+      m_tray(this, player),
+      m_keys(this, player, playlists)
 {
+    setWindowTitle(QStringLiteral("Sonelle"));
+    setCentralWidget(m_client);
 }
+
+frmMain::~frmMain() = default;
 
 void frmMain::Form_Load()
 {
+    setWindowIcon(appIcon());
+    buildRooms();
+    bindPlayer();
+
+    // The spectrum pulls on its own timer, which the player's clock switches.
+    m_tmrVis.setInterval(kVisTickMs);
+    m_tmrVis.setEnabled(false);
+    connect(&m_tmrVis, &clsTimer::Timer, this, [this] { tmrVis_Timer(); });
+
+    m_player.SetVolume(m_session.settings.SavedVolume);
     setWindowTitle(QString::fromUtf8(kAppTitle));
-    setCentralWidget(new QWidget(this));
     restorePlacement();
-    setMinimumSize(pixelsFromTwips(kMinimumTwips));
+    Form_Resize();
+
+    m_playlistPane.createSplitter(kPlaylistSplitterLimit, m_settings.number(kSetting, settingKey("LeftMainBar")));
+    m_folderPane.createSplitter(kFolderSplitterLimit, m_settings.number(kSetting, settingKey("LeftFolderBar")));
+    for (ModePane* pane : {&m_playlistPane, &m_folderPane})
+        connect(pane, &ModePane::dragEnded, this, &frmMain::Form_Resize);
+
+    restorePlaylists();
+    bindPlaylists();
+    m_player.StopPlayback(false);
+
+    const int mode = m_settings.number(kSetting, settingKey("FolderMode"));
+    m_tabStrip.setSelectedItem(mode == int(engine::ModeTab::Folder) ? 2 : 1);
+    TabStrip_Click();
+    m_loaded = true;
+}
+
+void frmMain::buildRooms()
+{
+    m_picInfo->setAutoFillBackground(true);
+    QPalette black = m_picInfo->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_picInfo->setPalette(black);
+    m_picInfo->hide();
+
+    m_transport = std::make_unique<TransportBar>(m_client, m_player, m_commands);
+
+    m_tabStrip.setTargetPictureBox(m_picTab);
+    m_tabStrip.Create();
+    m_tabStrip.TabsAdd(0, QStringLiteral("音樂清單"));
+    m_tabStrip.TabsAdd(1, QStringLiteral("目錄播放"));
+    m_tabStrip.hwnd()->setAccessibleName(QStringLiteral("模式"));
+    connect(&m_tabStrip, &clsTabStrip::Click, this, &frmMain::TabStrip_Click);
+
+    m_playlistPane.container()->setAccessibleName(QStringLiteral("音樂清單"));
+    m_folderPane.container()->setAccessibleName(QStringLiteral("目錄播放"));
+    m_picTitle->setObjectName(QStringLiteral("picTitle"));
+    m_picTitle->setFixedHeight(MainLayout::kTitleHeight);
+    m_picTitle->setAccessibleName(QStringLiteral("清單資訊"));
+    m_picStatusBar->setObjectName(QStringLiteral("picStatusBar"));
+
+    m_ePic = new SpectrumView(SpectrumView::fromChannel(m_player.library(), [this] { return m_player.state().Channel; }),
+                              m_client);
+    m_ePic->setObjectName(QStringLiteral("ePic"));
+    m_picBarSize->setObjectName(QStringLiteral("picBarSize"));
+
+    // Drawn over the tab strip and the status line they sit on.
+    m_playlistPane.container()->raise();
+    m_folderPane.container()->raise();
+    m_picTitle->raise();
+    m_ePic->raise();
+    m_picBarSize->raise();
+
+    m_commands.exit = [this] { quit(); };
+    m_tray.runCommand = [this](int command) { m_commands.ToolBar_ButtonClick(command); };
+    m_tray.switchTray = [this] { SwitchTray(); };
+    m_tray.quit = [this] { quit(); };
+}
+
+void frmMain::bindPlayer()
+{
+    using engine::Player;
+    connect(&m_player, &Player::captionChanged, this, [this](const QString& caption) { setWindowTitle(caption); });
+    connect(&m_player, &Player::statusChanged, m_picStatusBar, &StatusLine::ShowStatus);
+    connect(&m_player, &Player::timersEnabledChanged, this, [this](bool on) { m_tmrVis.setEnabled(on); });
+    connect(&m_player, &Player::stopped, m_ePic, &SpectrumView::clear);
+    connect(&m_player, &Player::layoutRequested, this, &frmMain::Form_Resize);
+    connect(&m_player, &Player::lyricsShownChanged, this, &frmMain::Form_Resize);
+    // A station may take seconds to answer: say so, and say why when it does not.
+    connect(&m_player, &Player::opening, this, [this](const QString& address) {
+        if (!QUrl(address).scheme().isEmpty() && !address.startsWith(u'/'))
+            m_picStatusBar->ShowStatus(QStringLiteral("連線中… %1").arg(address));
+    });
+    connect(&m_player, &Player::openFailed, this, [this](const QString& address, const QString& reason) {
+        if (reason == QStringLiteral("已取消"))
+            m_picStatusBar->ShowStatus(m_player.statusText());
+        else
+            m_picStatusBar->ShowStatus(QStringLiteral("%1：%2").arg(reason, address));
+    });
+}
+
+void frmMain::restorePlaylists()
+{
+    const int count = m_settings.number(kSetting, settingKey("PlayListCount"));
+    const int active = m_settings.number(kSetting, settingKey("PlatListItem"));
+    const int unread = sonelle::restorePlaylists(m_playlists, m_session.folders.PlaylistFolder, count, active);
+    if (unread > 0)
+        qWarning("sonelle: %d playlist file(s) in %s could not be read", unread,
+                 qPrintable(m_session.folders.PlaylistFolder));
+}
+
+void frmMain::bindPlaylists()
+{
+    connect(&m_playlists, &PlaylistCollection::activeChanged, this, &frmMain::showActivePlaylist);
+    connect(&m_playlists, &PlaylistCollection::namesChanged, this, &frmMain::showActivePlaylist);
+    for (int id = 0; id <= m_playlists.hBound(); ++id) {
+        PlaylistModel* list = m_playlists.GetOne(id);
+        const auto summary = [this, list] {
+            if (list == m_playlists.Active())
+                m_picTitle->ShowStatus(list->GetListTimes());
+        };
+        connect(list, &PlaylistModel::rowsChanged, this, summary);
+        connect(list, &PlaylistModel::songChanged, this, summary);
+    }
+    showActivePlaylist();
+}
+
+void frmMain::showActivePlaylist()
+{
+    PlaylistModel* active = m_playlists.Active();
+    m_player.setActivePlaylist(active);
+    m_tabStrip.TabText(0, active->Title().left(kTabTitleChars));
+    m_picTitle->ShowStatus(active->GetListTimes());
+}
+
+void frmMain::TabStrip_Click()
+{
+    const bool playlistMode = m_tabStrip.SelectedItem() != 2;
+    m_player.setModeTab(playlistMode ? engine::ModeTab::Playlist : engine::ModeTab::Folder);
+    m_playlistPane.container()->setVisible(playlistMode);
+    m_picTitle->setVisible(playlistMode);
+    m_folderPane.container()->setVisible(!playlistMode);
+}
+
+void frmMain::Form_Resize()
+{
+    if (isMinimized() || !m_transport)
+        return;
+    // The window never gets smaller than its minimum, also where nothing enforces the
+    // size hints (no window manager).
+    const QSize inner = m_client->size();
+    const QSize bounded = inner.expandedTo(minimumSize());
+    if (bounded != inner && !isMaximized() && !isFullScreen()) {
+        resize(bounded);
+        return;
+    }
+    const bool lyrics = m_player.LyricsShown();
+    const MainLayout layout = computeMainLayout(inner, lyrics);
+    m_transport->place(layout);
+    m_picInfo->setGeometry(layout.picInfo);
+    m_picInfo->setVisible(lyrics);
+    m_picTitle->setGeometry(layout.picTitle);
+    m_picTab->setGeometry(layout.picTab);
+    m_playlistPane.container()->setGeometry(layout.modeContainer);
+    m_folderPane.container()->setGeometry(layout.modeContainer);
+    m_picStatusBar->setGeometry(layout.picStatusBar);
+    m_ePic->setGeometry(layout.ePic);
+    m_picBarSize->setGeometry(layout.picBarSize);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmMain::tmrVis_Timer()
+{
+    if (!isVisible() || isMinimized())
+        return;
+    m_ePic->tick();
+}
+
+void frmMain::SwitchTray()
+{
+    if (isVisible()) {
+        hide();
+        m_tray.show();
+    } else {
+        m_tray.hide();
+        showNormal();
+        raise();
+        activateWindow();
+    }
 }
 
 void frmMain::restorePlacement()
 {
+    setMinimumSize(pixelsFromTwips(MainLayout::kMinimumTwips));
     const StoredPlacement stored = readPlacement(m_settings);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenTwips = screen ? twipsFromPixels(screen->size()) : QSize();
@@ -51,7 +283,7 @@ void frmMain::restorePlacement()
         restored.setWidth(sonelle::pixelsFromTwips(stored.width));
     if (stored.height > 0)
         restored.setHeight(sonelle::pixelsFromTwips(stored.height));
-    resize(restored);
+    resize(restored.expandedTo(minimumSize()));
     m_restoredState = restoredState(m_showRequest, stored.state);
 }
 
@@ -68,6 +300,8 @@ void frmMain::showStored()
         show();
         break;
     }
+    if (m_session.settings.AutoPlayer == 1)
+        m_commands.ToolBar_ButtonClick(CommandDispatcher::kPlay);
 }
 
 int frmMain::currentState() const
@@ -85,9 +319,44 @@ void frmMain::savePlacementNow()
                   QPoint(twipsFromPixels(pos().x()), twipsFromPixels(pos().y())), twipsFromPixels(size()));
 }
 
+void frmMain::updateWindowVisible()
+{
+    m_player.setWindowVisible(isVisible() && !isMinimized());
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        updateWindowVisible();
+        Form_Resize();
+    }
+}
+
+void frmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    updateWindowVisible();
+}
+
+void frmMain::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    updateWindowVisible();
+}
+
+void frmMain::quit()
+{
+    setQuitRequested(true);
+    close();
+}
+
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    if (!m_session.QuitRequested && hideToTray && hideToTray()) {
+    // Without a tray to come back from, closing quits.
+    if (!m_session.QuitRequested && TrayRoom::available()) {
+        if (isVisible())
+            SwitchTray();
         event->ignore();
         return;
     }
@@ -95,15 +364,30 @@ void frmMain::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void frmMain::Form_Unload()
+bool frmMain::Form_Unload()
 {
-    if (m_unloaded)
-        return;
+    if (m_unloaded || !m_loaded)
+        return false;
     m_unloaded = true;
+    m_settings.setValue(kSetting, settingKey("LeftFolderBar"), m_folderPane.barLeft());
+    m_settings.setValue(kSetting, settingKey("LeftMainBar"), m_playlistPane.barLeft());
+    m_settings.setValue(kSetting, settingKey("FolderMode"), m_tabStrip.SelectedItem());
+
+    const int unsaved = savePlaylists(m_playlists, m_session.folders.PlaylistFolder);
+    if (unsaved > 0)
+        qWarning("sonelle: %d playlist(s) could not be saved in %s", unsaved,
+                 qPrintable(m_session.folders.PlaylistFolder));
+    m_settings.setValue(kSetting, settingKey("PlayListCount"), m_playlists.Count());
+    m_settings.setValue(kSetting, settingKey("PlatListItem"), m_playlists.ActiveID());
+
+    m_player.StopPlayback(false);
+    m_tray.hide();
     savePlacementNow();
     // What the unload saved is on disk before the window goes, whatever ends the process
     // next.
     m_settings.flush();
+    emit unloaded();
+    return true;
 }
 
 }  // namespace sonelle

@@ -2,49 +2,115 @@
 
 #include "core/startup.h"
 #include "core/window_placement.h"
+#include "ui/controls/cls_tab_strip.h"
+#include "ui/controls/cls_timer.h"
+#include "ui/main/command_dispatcher.h"
+#include "ui/main/mode_pane.h"
+#include "ui/main/tray_room.h"
+#include "ui/main/window_keys.h"
 
 #include <QMainWindow>
 
-#include <functional>
+#include <memory>
 
 namespace sonelle {
 
+class PlaylistCollection;
 class SettingsStore;
+class SizeGrip;
+class SpectrumView;
+class StatusLine;
+class TransportBar;
 
-// The main window. It lays out the player's pieces and routes commands between them;
-// the pieces themselves live in their own folders.
+namespace engine {
+class Player;
+}
+
+// The main window. It composes the rooms of the player (toolbar row, lyrics panel, mode
+// tabs with their two split containers, status line with spectrum and size grip, tray),
+// lays them out on every resize and routes commands between them and the player; the
+// work of each room lives in its own class. UI thread only.
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:
-    // `settings` is the one settings store; it outlives the window.
-    frmMain(Session& session, SettingsStore& settings, ShowRequest showRequest, QWidget* parent = nullptr);
+    // Everything handed in outlives the window.
+    frmMain(Session& session, SettingsStore& settings, ShowRequest showRequest, engine::Player& player,
+            PlaylistCollection& playlists, QWidget* parent = nullptr);
+    ~frmMain() override;
 
-    // Builds the window and restores its placement; then the caller shows it with
-    // showStored(), which applies the restored state.
+    // Builds the window, restores its placement and playlists, stops the transport and
+    // selects the stored mode; then the caller shows it with showStored(), which applies
+    // the restored state and starts playing when AutoPlayer is on.
     void Form_Load();
     void showStored();
 
-    // Hides the window to the tray instead of quitting; returns false when there is
-    // no tray icon to come back from (the window then closes for good).
-    std::function<bool()> hideToTray;
-
     bool QuitRequested() const { return m_session.QuitRequested; }
     void setQuitRequested(bool quit) { m_session.QuitRequested = quit; }
+    // The exit commands: quit for good (saving everything) rather than hide to the tray.
+    void quit();
+
+    // Hides the window to the tray, or brings it back.
+    void SwitchTray();
+    // Lays the window out for its present size.
+    void Form_Resize();
+
+    CommandDispatcher& commands() { return m_commands; }
+    TrayRoom& tray() { return m_tray; }
+    WindowKeys& keys() { return m_keys; }
+    ModePane& playlistPane() { return m_playlistPane; }
+    ModePane& folderPane() { return m_folderPane; }
+    // The lyrics panel, the room of the lyrics lines.
+    QWidget* picInfo() const { return m_picInfo; }
+
+signals:
+    // Everything was saved and the window is gone for good: the process may end.
+    void unloaded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    void Form_Unload();
+    void buildRooms();
+    void bindPlayer();
+    void bindPlaylists();
     void restorePlacement();
+    void restorePlaylists();
+    void TabStrip_Click();
+    void showActivePlaylist();
+    void tmrVis_Timer();
+    bool Form_Unload();
     void savePlacementNow();
     int currentState() const;
+    void updateWindowVisible();
 
     Session& m_session;
     SettingsStore& m_settings;
     ShowRequest m_showRequest;
+    engine::Player& m_player;
+    PlaylistCollection& m_playlists;
     int m_restoredState = kStateNormal;
     bool m_unloaded = false;
+    bool m_loaded = false;
+
+    QWidget* m_client;
+    CommandDispatcher m_commands;
+    std::unique_ptr<TransportBar> m_transport;
+    QWidget* m_picInfo;
+    QWidget* m_picTab;
+    clsTabStrip m_tabStrip;
+    ModePane m_playlistPane;
+    ModePane m_folderPane;
+    StatusLine* m_picTitle;
+    StatusLine* m_picStatusBar;
+    SpectrumView* m_ePic;
+    SizeGrip* m_picBarSize;
+    clsTimer m_tmrVis;
+    TrayRoom m_tray;
+    WindowKeys m_keys;
 };
 
 }  // namespace sonelle

@@ -1,0 +1,143 @@
+// The main window as one widget: its layout numbers, modes, splitters and what its
+// unload saves, on a real player core (silent output, manual clock).
+
+#include "audio/library.h"
+#include "core/app_folders.h"
+#include "core/settings_store.h"
+#include "core/startup.h"
+#include "engine/player.h"
+#include "playlist/playlist_collection.h"
+#include "support/temp_home.h"
+#include "ui/main/frm_main.h"
+#include "ui/main/main_layout.h"
+#include "widget_input.h"
+
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace sonelle;
+using sonelle::testing::TempHome;
+
+namespace {
+
+struct LayoutCase {
+    QSize inner;
+    bool lyrics;
+};
+
+TEST(MainLayout, PlacesTheRoomsToThePixel)
+{
+    for (const LayoutCase& c : {LayoutCase{{800, 600}, false}, LayoutCase{{1000, 700}, false},
+                                LayoutCase{{800, 600}, true}, LayoutCase{{611, 420}, true}}) {
+        const int W = c.inner.width();
+        const int H = c.inner.height();
+        const int lyrics = c.lyrics ? 66 : 0;
+        const MainLayout l = computeMainLayout(c.inner, c.lyrics);
+        SCOPED_TRACE(testing::Message() << W << 'x' << H << (c.lyrics ? " with lyrics" : ""));
+        EXPECT_EQ(l.picToolbar, QRect(0, 0, 314, 28));
+        EXPECT_EQ(l.picSliderH, QRect(314, 0, W - 314 - 29 - 54, 28));
+        EXPECT_EQ(l.picToolMutebar, QRect(W - 83, 0, 29, 28));
+        EXPECT_EQ(l.picSliderVolH, QRect(W - 54, 0, 54, 28));
+        EXPECT_EQ(l.ePic, QRect(W - 263, H - 16, 250, 16));
+        EXPECT_EQ(l.picBarSize, QRect(W - 14, H - 16, 14, 16));
+        EXPECT_EQ(l.picStatusBar, QRect(0, H - 18, W, 18));
+        EXPECT_EQ(l.picInfo, QRect(0, 29, W + 500, 66));
+        EXPECT_EQ(l.picTitle, QRect(W - 230, 29 + lyrics, 230, 20));
+        EXPECT_EQ(l.picTab, QRect(0, 29 + lyrics, W, H - 2 - 28 - 18 - lyrics));
+        EXPECT_EQ(l.modeContainer, QRect(0, 29 + lyrics + 21, W, H - 2 - 28 - 18 - lyrics - 21));
+    }
+}
+
+// A window on a fresh home with the default settings.
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest()
+        : folders(appFoldersAt(home.path(), home.path())),
+          store((prepareFolders(folders), std::make_unique<SettingsStore>(folders.SettingsFile))),
+          session(prepareSession(folders, *store))
+    {
+        audio::LibraryOptions options;
+        options.output = "null";
+        options.manualClock = true;
+        options.useEnvironment = false;
+        library = std::make_unique<audio::Library>(options);
+        player = std::make_unique<engine::Player>(*library, engine::playerSettingsFrom(*store), &timeline);
+        window = std::make_unique<frmMain>(session, *store, ShowRequest::Normal, *player, playlists);
+        window->Form_Load();
+        window->resize(800, 600);
+        window->show();
+    }
+    ~MainWindowTest() override
+    {
+        window.reset();
+        player.reset();
+    }
+
+    QWidget* part(const char* name) const { return window->findChild<QWidget*>(QLatin1String(name)); }
+    int stored(const char* key)
+    {
+        store->flush();
+        return SettingsStore(folders.SettingsFile).number(QStringLiteral("Setting"), QLatin1String(key));
+    }
+
+    TempHome home;
+    AppFolders folders;
+    std::unique_ptr<SettingsStore> store;
+    Session session;
+    engine::ManualTimeline timeline;
+    std::unique_ptr<audio::Library> library;
+    std::unique_ptr<engine::Player> player;
+    PlaylistCollection playlists;
+    std::unique_ptr<frmMain> window;
+};
+
+TEST_F(MainWindowTest, RoomsFollowTheWindowSizeAndNeverGetSmallerThanTheMinimum)
+{
+    for (const QSize size : {QSize(800, 600), QSize(1000, 700)}) {
+        window->resize(size);
+        const int W = window->centralWidget()->width();
+        const int H = window->centralWidget()->height();
+        EXPECT_EQ(part("picToolbar")->geometry(), QRect(0, 0, 314, 28));
+        EXPECT_EQ(part("picSliderH")->width(), W - 314 - 83);
+        EXPECT_EQ(part("picSliderVolH")->geometry(), QRect(W - 54, 0, 54, 28));
+        EXPECT_EQ(part("ePic")->geometry(), QRect(W - 263, H - 16, 250, 16));
+        EXPECT_EQ(part("picBarSize")->geometry(), QRect(W - 14, H - 16, 14, 16));
+        EXPECT_EQ(part("picTab")->geometry(), QRect(0, 29, W, H - 48));
+        EXPECT_EQ(part("picPlistMode")->geometry(), QRect(0, 50, W, H - 69));
+    }
+    window->resize(200, 100);
+    EXPECT_GE(window->width(), 600);
+    EXPECT_GE(window->height(), 407);
+}
+
+TEST_F(MainWindowTest, ModeTabsSwitchTheContainersAndTheUnloadSavesWhatChanged)
+{
+    EXPECT_TRUE(part("picPlistMode")->isVisible());
+    EXPECT_FALSE(part("picFolderMode")->isVisible());
+    EXPECT_EQ(part("picL")->x(), 95);  // LeftMainBar of the defaults
+    EXPECT_EQ(part("picF")->x(), 164);
+
+    auto* tabs = part("picTab")->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_FALSE(part("picPlistMode")->isVisible());
+    EXPECT_TRUE(part("picFolderMode")->isVisible());
+    EXPECT_FALSE(part("picTitle")->isVisible());
+    EXPECT_EQ(player->modeTab(), engine::ModeTab::Folder);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(player->modeTab(), engine::ModeTab::Playlist);
+
+    QWidget* bar = part("picL");
+    sonelle::testing::drag(bar, QPoint(2, 10), QPoint(62, 10));
+    EXPECT_EQ(bar->x(), 155);
+    window->quit();
+    EXPECT_EQ(stored("LeftMainBar"), 155);
+    EXPECT_EQ(stored("FolderMode"), 1);
+    EXPECT_EQ(stored("PlayListCount"), 1);
+    EXPECT_TRUE(QFile::exists(folders.PlaylistFolder + QStringLiteral("PlayList0.snl")));
+}
+
+}  // namespace
