@@ -1,4 +1,5 @@
 #include "ui/main/spectrum_view.h"
+#include "audio/library.h"
 #include "support/audio_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ int blackPixels(const QImage& image)
 
 // A fetch that hands out a set of magnitudes, or fails, and counts its calls.
 struct FakeChannel {
-    std::array<float, audio::kFftBins> magnitudes{};
+    std::array<float, SpectrumView::kFftValues> magnitudes{};
     bool active = true;
     int calls = 0;
 

@@ -1,9 +1,12 @@
 #include "ui/main/spectrum_view.h"
 #include "ui/main/accessible_role.h"
+#include "audio/library.h"
 
 #include <QPainter>
 
 namespace sonelle {
+
+static_assert(SpectrumView::kFftValues == audio::kFftBins);
 
 SpectrumView::SpectrumView(Fetch fetch, QWidget* parent)
     : QWidget(parent), m_fetch(std::move(fetch))

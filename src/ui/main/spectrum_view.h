@@ -1,12 +1,17 @@
 #pragma once
 
-#include "audio/library.h"
 #include "ui/main/spectrum_levels.h"
 
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
+
+namespace sonelle::audio {
+class Library;
+using Handle = std::uint32_t;
+}  // namespace sonelle::audio
 
 namespace sonelle {
 
@@ -23,6 +28,7 @@ public:
     // true; returns false, leaving the buffer unread, when there is no active channel or it
     // gave nothing.
     using Fetch = std::function<bool(float* fft1024)>;
+    static constexpr int kFftValues = 1024;  // magnitudes of a 2048-point transform
 
     explicit SpectrumView(Fetch fetch, QWidget* parent = nullptr);
 
@@ -49,7 +55,7 @@ protected:
 private:
     Fetch m_fetch;
     SpectrumLevels m_levels;
-    std::array<float, audio::kFftBins> m_fft{};  // the transform buffer, kept between ticks
+    std::array<float, kFftValues> m_fft{};  // the transform buffer, kept between ticks
     std::array<SpectrumLevels::Bar, SpectrumLevels::kBars> m_bars{};
     bool m_hasPicture = false;
 };
