@@ -8,7 +8,7 @@ namespace sonelle {
 namespace {
 
 constexpr int kBinsPerBar = SpectrumLevels::kBins / SpectrumLevels::kBars;  // 8
-constexpr double kPixelsPerUnit = 40.0;   // a magnitude of 1 at the lowest bin = 40 px
+constexpr double kPixelsPerUnit = 40.0;   // px for a magnitude of 1, before the tilt
 constexpr double kTiltPerBin = 0.25;      // high bins are weak; bin i is lifted by 1 + i/4
 constexpr float kLevelFallPx = 1.0f;      // per update
 constexpr double kPeakFallPx = 0.3;       // per drawn picture

@@ -25,7 +25,7 @@ class SpectrumView : public QWidget {
     Q_OBJECT
 public:
     // Fills `fft1024` with the 1024 transform magnitudes of the sound being heard and returns
-    // true; returns false, leaving the buffer unread, when there is no active channel or it
+    // true; returns false (the buffer is then ignored) when there is no active channel or it
     // gave nothing.
     using Fetch = std::function<bool(float* fft1024)>;
     static constexpr int kFftValues = 1024;  // magnitudes of a 2048-point transform
