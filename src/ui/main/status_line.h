@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+namespace sonelle {
+
+// The status line along the bottom of the main window: one line of blue text (the clock
+// and stream details while playing, the stopped notice otherwise), drawn at x 2, y 1 and
+// cut at the right edge. Its text is offered to assistive technologies as the name and the
+// text of a status bar, and every change is announced.
+//
+// Window thread only.
+class StatusLine : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 18;               // px
+    static constexpr QColor kTextColor{0, 0, 255};
+    static constexpr int kTextLeft = 2;              // px from the left edge
+    static constexpr int kTextTop = 1;               // px from the top edge to the ascent's top
+
+    explicit StatusLine(QWidget* parent = nullptr);
+
+    // Replaces the line's text; the previous text is gone at the next paint.
+    void ShowStatus(const QString& text);
+    QString text() const { return m_text; }
+
+    // "Tahoma" 9 pt, with a Traditional-Chinese face behind it for the Han characters.
+    static QFont textFont();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+};
+
+}  // namespace sonelle
