@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace sonelle;
@@ -36,7 +37,7 @@ TEST(MainLayout, PlacesTheRoomsToThePixel)
         const int H = c.inner.height();
         const int lyrics = c.lyrics ? 66 : 0;
         const MainLayout l = computeMainLayout(c.inner, c.lyrics);
-        SCOPED_TRACE(testing::Message() << W << 'x' << H << (c.lyrics ? " with lyrics" : ""));
+        SCOPED_TRACE(::testing::Message() << W << 'x' << H << (c.lyrics ? " with lyrics" : ""));
         EXPECT_EQ(l.picToolbar, QRect(0, 0, 314, 28));
         EXPECT_EQ(l.picSliderH, QRect(314, 0, W - 314 - 29 - 54, 28));
         EXPECT_EQ(l.picToolMutebar, QRect(W - 83, 0, 29, 28));
@@ -67,7 +68,6 @@ protected:
         player = std::make_unique<engine::Player>(*library, engine::playerSettingsFrom(*store), &timeline);
         window = std::make_unique<frmMain>(session, *store, ShowRequest::Normal, *player, playlists);
         window->Form_Load();
-        window->resize(800, 600);
         window->show();
     }
     ~MainWindowTest() override
@@ -119,6 +119,9 @@ TEST_F(MainWindowTest, ModeTabsSwitchTheContainersAndTheUnloadSavesWhatChanged)
     EXPECT_FALSE(part("picFolderMode")->isVisible());
     EXPECT_EQ(part("picL")->x(), 95);  // LeftMainBar of the defaults
     EXPECT_EQ(part("picF")->x(), 164);
+    const double share = 95.0 / window->width();
+    window->resize(window->width() + 200, window->height());
+    EXPECT_EQ(part("picL")->x(), int(std::lround(share * window->width())));  // keeps its share
 
     auto* tabs = part("picTab")->findChild<QTabBar*>();
     ASSERT_NE(tabs, nullptr);
@@ -130,11 +133,17 @@ TEST_F(MainWindowTest, ModeTabsSwitchTheContainersAndTheUnloadSavesWhatChanged)
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     EXPECT_EQ(player->modeTab(), engine::ModeTab::Playlist);
 
+    // Dragged as the window system reports it: positions relative to the bar.
     QWidget* bar = part("picL");
-    sonelle::testing::drag(bar, QPoint(2, 10), QPoint(62, 10));
-    EXPECT_EQ(bar->x(), 155);
+    const int before = bar->x();
+    using sonelle::testing::sendMouse;
+    sendMouse(bar, QEvent::MouseButtonPress, {2, 10}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseMove, {62, 10}, Qt::NoButton, Qt::LeftButton);
+    sendMouse(bar, QEvent::MouseButtonRelease, {62, 10}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(bar->x(), before + 62);
+    EXPECT_EQ(part("picPlayList")->x(), before + 62 + 4);
     window->quit();
-    EXPECT_EQ(stored("LeftMainBar"), 155);
+    EXPECT_EQ(stored("LeftMainBar"), before + 62);
     EXPECT_EQ(stored("FolderMode"), 1);
     EXPECT_EQ(stored("PlayListCount"), 1);
     EXPECT_TRUE(QFile::exists(folders.PlaylistFolder + QStringLiteral("PlayList0.snl")));

@@ -223,12 +223,15 @@ void frmMain::Form_Resize()
         return;
     // The window never gets smaller than its minimum, also where nothing enforces the
     // size hints (no window manager).
-    const QSize inner = m_client->size();
+    // The client area is the whole window (no menu or status bar of Qt's own); it is
+    // placed here too, since before the first show Qt has not laid it out yet.
+    const QSize inner = size();
     const QSize bounded = inner.expandedTo(minimumSize());
     if (bounded != inner && !isMaximized() && !isFullScreen()) {
         resize(bounded);
         return;
     }
+    m_client->setGeometry(rect());
     const bool lyrics = m_player.LyricsShown();
     const MainLayout layout = computeMainLayout(inner, lyrics);
     m_transport->place(layout);
