@@ -27,7 +27,9 @@ bool clsToolbar::Create(int imageSize)
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_toolbar->setFont(controlFont(9));
     m_toolbar->setContentsMargins(0, 0, 0, 0);
-    m_toolbar->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"));
+    // Buttons as tight around their pictures as the row of 314 pixels needs.
+    m_toolbar->setStyleSheet(QStringLiteral("QToolBar { border: 0px; padding: 0px; spacing: 0px; }"
+                                            "QToolButton { padding: 0px; margin: 0px; }"));
     m_ownImages = std::make_unique<ImageList>(QSize(imageSize, imageSize));
     m_images = m_ownImages.get();
     fitToHost(m_toolbar, m_host);

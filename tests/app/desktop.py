@@ -1,0 +1,221 @@
+"""The player as a user meets it under a private X server: started as a process, read
+through the accessibility bus (AT-SPI), driven with real X input (xdotool), and its
+recording measured. Used by the whole-program window tests."""
+
+import math
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import wave
+
+import pyatspi
+
+BUILD = None  # set by the test runner: the build folder
+
+
+def wait_until(condition, timeout=30.0, step=0.05):
+    """Polls `condition` until it gives a true value (returned) or the time is up (None).
+    The bounds are generous: they only stop a hung test on a loaded machine."""
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            return None
+        time.sleep(step)
+
+
+def start_accessibility_bus():
+    """A session's AT-SPI bus, started once (it lives as long as the session bus)."""
+    launcher = "/usr/libexec/at-spi-bus-launcher"
+    proc = subprocess.Popen([launcher, "--launch-immediately"], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    return proc
+
+
+def make_tone(path, frequency, seconds=3.0, rate=44100):
+    """A stereo 16-bit WAV of a sine at half scale."""
+    frames = int(seconds * rate)
+    with wave.open(path, "wb") as out:
+        out.setnchannels(2)
+        out.setsampwidth(2)
+        out.setframerate(rate)
+        data = bytearray()
+        for n in range(frames):
+            v = int(16000 * math.sin(2 * math.pi * frequency * n / rate))
+            data += struct.pack("<hh", v, v)
+        out.writeframes(bytes(data))
+
+
+def write_store(build, path, title, songs, marked=0):
+    """A playlist store file through the companion: songs are (file, title, seconds)."""
+    import json
+    doc = {"Title": title, "Marked": marked,
+           "Songs": [{"File": f, "Title": t, "Time": s} for f, t, s in songs]}
+    subprocess.run([os.path.join(build, "sonelle-tool"), "store", "write", path],
+                   input=json.dumps(doc).encode(), check=True)
+
+
+class Recording:
+    """A mono view of a 16-bit WAV and tone levels by time."""
+
+    def __init__(self, path):
+        with wave.open(path, "rb") as f:
+            self.rate = f.getframerate()
+            channels = f.getnchannels()
+            raw = f.readframes(f.getnframes())
+        samples = struct.unpack("<%dh" % (len(raw) // 2), raw)
+        self.left = samples[::channels]
+
+    def seconds(self):
+        return len(self.left) / self.rate
+
+    def level(self, frequency, start, length=0.05):
+        """Amplitude (0..1 of full scale) of a sine at `frequency` in [start, start+length)."""
+        a = int(start * self.rate)
+        b = min(len(self.left), a + int(length * self.rate))
+        if b <= a:
+            return 0.0
+        w = 2 * math.pi * frequency / self.rate
+        c = s = 0.0
+        for n in range(a, b):
+            x = self.left[n]
+            c += x * math.cos(w * n)
+            s += x * math.sin(w * n)
+        return 2 * math.hypot(c, s) / (b - a) / 32768.0
+
+    def rms(self, start, length=0.05):
+        a = int(start * self.rate)
+        b = min(len(self.left), a + int(length * self.rate))
+        if b <= a:
+            return 0.0
+        return math.sqrt(sum(x * x for x in self.left[a:b]) / (b - a)) / 32768.0
+
+    def first_time(self, predicate, start=0.0, step=0.05):
+        t = start
+        while t < self.seconds():
+            if predicate(t):
+                return t
+            t += step
+        return None
+
+
+class PlayerWindow:
+    """One running player with its own home, runtime folder and recording."""
+
+    def __init__(self, build, home, recording=None, extra_env=None):
+        self.build = build
+        self.home = home
+        self.runtime = tempfile.mkdtemp(prefix="sonelle-run-")
+        os.chmod(self.runtime, 0o700)
+        env = dict(os.environ)
+        env.update({
+            "XDG_RUNTIME_DIR": self.runtime,
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+            "SONELLE_AUDIO_OUT": "wav:" + recording if recording else "null",
+        })
+        env.pop("SONELLE_HOME", None)
+        env.update(extra_env or {})
+        self.stderr_path = os.path.join(self.runtime, "stderr.txt")
+        self._stderr = open(self.stderr_path, "wb")
+        self.proc = subprocess.Popen([os.path.join(build, "sonelle"), "--home", home], env=env,
+                                     stderr=self._stderr)
+        self.app = wait_until(self._find_app, timeout=60)
+        if self.app is None:
+            raise AssertionError("the player never showed on the accessibility bus")
+        self.frame = wait_until(lambda: self._find(self.app, lambda a: a.getRoleName() == "frame"), 30)
+        self.window_id = wait_until(self._find_window_id, 30)
+
+    def _find_app(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            try:
+                if app is not None and app.get_process_id() == self.proc.pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def _find_window_id(self):
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
+                             capture_output=True, text=True).stdout.split()
+        return out[0] if out else None
+
+    @staticmethod
+    def _find(root, predicate):
+        try:
+            return pyatspi.findDescendant(root, predicate, breadthFirst=True)
+        except Exception:
+            return None
+
+    def find(self, role, name=None):
+        return self._find(self.frame, lambda a: a.getRoleName() == role and (name is None or a.name == name))
+
+    def text_of(self, accessible):
+        try:
+            t = accessible.queryText()
+            return t.getText(0, t.characterCount)
+        except NotImplementedError:
+            return accessible.name
+
+    def status(self):
+        bar = self.find("status bar")
+        return self.text_of(bar) if bar else None
+
+    def caption(self):
+        if not self.window_id:
+            return None
+        return subprocess.run(["xdotool", "getwindowname", self.window_id],
+                              capture_output=True, text=True).stdout.strip()
+
+    def click(self, role, name, button=1):
+        """A real X click at the middle of a widget."""
+        target = wait_until(lambda: self.find(role, name), 10)
+        if target is None:
+            raise AssertionError("no %s named %r" % (role, name))
+        box = target.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        x, y = box.x + box.width // 2, box.y + box.height // 2
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)], check=True)
+        return x, y
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", self.window_id, path], check=True)
+        return path
+
+    def geometry(self):
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window_id],
+                             capture_output=True, text=True).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def terminate(self, timeout=30):
+        self.proc.send_signal(signal.SIGTERM)
+        return self.proc.wait(timeout)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self._stderr.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+
+def black_pixels(png, x, y, width, height):
+    """Black pixels of a region of a screenshot (ImageMagick)."""
+    out = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",
+                          "-fill", "white", "+opaque", "black", "-format", "%[fx:mean]", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return round((1.0 - float(out)) * width * height)
