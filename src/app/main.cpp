@@ -91,7 +91,6 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sonelle"));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
     // The interface font; Han characters fall back to the Traditional-Chinese shapes.
     QFont uiFont(QStringLiteral("Tahoma"), 8);
     uiFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK TC")});

@@ -39,20 +39,6 @@ def start_accessibility_bus():
     return proc
 
 
-def make_tone(path, frequency, seconds=3.0, rate=44100):
-    """A stereo 16-bit WAV of a sine at half scale."""
-    frames = int(seconds * rate)
-    with wave.open(path, "wb") as out:
-        out.setnchannels(2)
-        out.setsampwidth(2)
-        out.setframerate(rate)
-        data = bytearray()
-        for n in range(frames):
-            v = int(16000 * math.sin(2 * math.pi * frequency * n / rate))
-            data += struct.pack("<hh", v, v)
-        out.writeframes(bytes(data))
-
-
 def write_store(build, path, title, songs, marked=0):
     """A playlist store file through the companion: songs are (file, title, seconds)."""
     import json
@@ -145,6 +131,12 @@ class PlayerWindow:
                 continue
         return None
 
+    def mapped(self):
+        """The main window is on screen (not hidden to the tray)."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
+                             capture_output=True, text=True).stdout.split()
+        return self.window_id in out
+
     def _find_window_id(self):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
                              capture_output=True, text=True).stdout.split()
@@ -152,13 +144,29 @@ class PlayerWindow:
 
     @staticmethod
     def _find(root, predicate):
-        try:
-            return pyatspi.findDescendant(root, predicate, breadthFirst=True)
-        except Exception:
-            return None
+        """Breadth first; parts that vanish while being read are skipped."""
+        queue = [root] if root is not None else []
+        while queue:
+            node = queue.pop(0)
+            try:
+                for i in range(node.childCount):
+                    child = node.getChildAtIndex(i)
+                    if child is None:
+                        continue
+                    if predicate(child):
+                        return child
+                    queue.append(child)
+            except Exception:
+                continue
+        return None
 
-    def find(self, role, name=None):
-        return self._find(self.frame, lambda a: a.getRoleName() == role and (name is None or a.name == name))
+    def find(self, role, name=None, showing=True):
+        """A part of the window by role and name; by default only one on screen."""
+        def match(a):
+            if a.getRoleName() != role or (name is not None and a.name != name):
+                return False
+            return not showing or a.getState().contains(pyatspi.STATE_SHOWING)
+        return self._find(self.frame, match)
 
     def text_of(self, accessible):
         try:
@@ -219,3 +227,24 @@ def black_pixels(png, x, y, width, height):
                           "-fill", "white", "+opaque", "black", "-format", "%[fx:mean]", "info:"],
                          capture_output=True, text=True, check=True).stdout
     return round((1.0 - float(out)) * width * height)
+
+
+def close_window(window_id):
+    """What a window manager's close box does: WM_DELETE_WINDOW to the client."""
+    from Xlib import X, display, protocol
+    d = display.Display()
+    window = d.create_resource_object("window", int(window_id))
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(event, event_mask=X.NoEventMask)
+    d.flush()
+    d.close()
+
+
+def make_tone_file(path, frequency, seconds):
+    """A stereo 44.1 kHz WAV of a sine, made by ffmpeg."""
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    "sine=frequency=%d:duration=%g" % (frequency, seconds), "-ac", "2", "-ar", "44100",
+                    path], check=True)

@@ -131,7 +131,7 @@ void frmMain::buildRooms()
     m_folderPane.container()->setAccessibleName(QStringLiteral("目錄播放"));
     m_picTitle->setObjectName(QStringLiteral("picTitle"));
     m_picTitle->setFixedHeight(MainLayout::kTitleHeight);
-    m_picTitle->setAccessibleName(QStringLiteral("清單資訊"));
+    m_picTitle->setAccessibleRole(QAccessible::StaticText);
     m_picStatusBar->setObjectName(QStringLiteral("picStatusBar"));
 
     m_ePic = new SpectrumView(SpectrumView::fromChannel(m_player.library(), [this] { return m_player.state().Channel; }),

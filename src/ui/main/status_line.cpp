@@ -17,7 +17,7 @@ namespace {
 // desktop automation read what is drawn.
 class AccessibleStatusLine : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit AccessibleStatusLine(StatusLine* line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
+    explicit AccessibleStatusLine(StatusLine* line) : QAccessibleWidget(line, line->accessibleRole()) {}
 
     QString text(QAccessible::Text kind) const override
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAccessible>
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -26,6 +28,10 @@ public:
     // Replaces the line's text; the previous text is gone at the next paint.
     void ShowStatus(const QString& text);
     QString text() const { return m_text; }
+    // What assistive technologies are told the line is: a status bar unless set (a line
+    // of text elsewhere is a label); set it before the line is first shown.
+    QAccessible::Role accessibleRole() const { return m_role; }
+    void setAccessibleRole(QAccessible::Role role) { m_role = role; }
 
     // "Tahoma" 9 pt, with a Traditional-Chinese face behind it for the Han characters.
     static QFont textFont();
@@ -35,6 +41,7 @@ protected:
 
 private:
     QString m_text;
+    QAccessible::Role m_role = QAccessible::StatusBar;
 };
 
 }  // namespace sonelle

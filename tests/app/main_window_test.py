@@ -1,0 +1,211 @@
+#!/usr/bin/python3
+"""The main window as a user meets it: the real player under the test's X server, read
+through the accessibility bus and driven by real X clicks.
+
+    main_window_test.py BUILD_DIR [unittest arguments]
+"""
+
+import os
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
+from desktop import PlayerWindow, Recording, wait_until  # noqa: E402
+
+BUILD = None
+
+
+def setUpModule():
+    if not os.environ.get("DISPLAY"):
+        raise unittest.SkipTest("no X display")
+    global _bus
+    _bus = desktop.start_accessibility_bus()
+
+
+def tearDownModule():
+    _bus.terminate()
+
+
+class WindowCase(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="sonelle-home-")
+        os.makedirs(os.path.join(self.home, "Playlist"))
+        self.music = os.path.join(self.home, "music")
+        os.makedirs(self.music)
+        self.windows = []
+
+    def tearDown(self):
+        for w in self.windows:
+            w.close()
+        subprocess.run(["rm", "-rf", self.home])
+
+    def songs(self, frequencies, seconds):
+        songs = []
+        for i, f in enumerate(frequencies, 1):
+            path = os.path.join(self.music, "song%d.wav" % i)
+            desktop.make_tone_file(path, f, seconds)
+            songs.append((path, "Song %d" % i, int(seconds)))
+        return songs
+
+    def playlist(self, songs, marked=0):
+        desktop.write_store(BUILD, os.path.join(self.home, "Playlist", "PlayList0.snl"), "測試", songs, marked)
+
+    def start(self, recording=None, **env):
+        w = PlayerWindow(BUILD, self.home, recording, env)
+        self.windows.append(w)
+        return w
+
+    def setting(self, key):
+        with open(os.path.join(self.home, "Setting", "Setting.ini"), encoding="utf-16") as f:
+            for line in f:
+                k, _, v = line.strip().partition("=")
+                if k.lower() == key.lower():
+                    return v
+        return None
+
+
+class Transport(WindowCase):
+    def test_toolbar_plays_the_playlist_with_fades_and_the_window_follows(self):
+        self.playlist(self.songs([440, 1000, 1500], 30))
+        out = os.path.join(self.home, "out.wav")
+        w = self.start(out)
+        self.assertEqual(w.status(), "已停止 ...")
+
+        w.click("push button", "播放")
+        self.assertTrue(wait_until(lambda: w.caption() == "Song 1"), w.caption())
+        status = wait_until(lambda: re.match(r"^\d+:\d\d / 0:30 \| Wave PCM \| 立體聲 \| 44100 Hz \| \d+ kbps",
+                                             w.status() or ""))
+        self.assertTrue(status, w.status())
+        # The spectrum shows bars while a tone plays.
+        shot = w.screenshot(os.path.join(self.home, "playing.png"))
+        width, height = w.geometry()
+        self.assertGreater(desktop.black_pixels(shot, width - 263, height - 16, 250, 16), 20)
+
+        time.sleep(1.5)
+        w.click("push button", "下一首")
+        self.assertTrue(wait_until(lambda: w.caption() == "Song 2"), w.caption())
+        time.sleep(2.0)
+        w.click("push button", "暫停")
+        self.assertTrue(wait_until(lambda: w.find("push button", "播放")))
+        time.sleep(1.5)
+        w.click("push button", "播放")
+        time.sleep(2.0)
+        w.click("push button", "停止")
+        self.assertTrue(wait_until(lambda: w.status() == "已停止 ..."))
+        self.assertTrue(wait_until(lambda: w.caption() == "Sonelle Ver 1.31.0.4 Beta"), w.caption())
+        time.sleep(1.0)
+        self.assertEqual(w.terminate(), 0)
+
+        rec = Recording(out)
+        # Levels relative to the tone as heard (the default volume is 15 %).
+        full = 0.125 * 0.15
+        heard = lambda f: (lambda t: rec.level(f, t) > full / 3)  # noqa: E731
+        silent = lambda t: rec.rms(t) < full / 100  # noqa: E731
+        first = rec.first_time(heard(440))
+        self.assertIsNotNone(first, "the first song was never heard")
+        second = rec.first_time(heard(1000), first)
+        self.assertIsNotNone(second, "the second song was never heard")
+        # Cross-fade: the first song fades out over a second while the second fades in.
+        self.assertGreater(rec.level(440, second + 0.1), full / 20)
+        self.assertLess(rec.level(440, second + 1.3), full / 100)
+        self.assertGreater(rec.level(1000, second + 1.3), rec.level(1000, second + 0.1))
+        # Pause: the second song ramps down to silence, then resumes.
+        paused = rec.first_time(silent, second + 1.2)
+        self.assertIsNotNone(paused, "the pause was never silent")
+        resumed = rec.first_time(heard(1000), paused)
+        self.assertIsNotNone(resumed, "playing again after the pause was never heard")
+        self.assertGreater(resumed - paused, 0.5)
+        # Stop fades out and stays silent.
+        stopped = rec.first_time(silent, resumed + 0.5)
+        self.assertIsNotNone(stopped)
+        self.assertTrue(all(silent(t) for t in frange(stopped, rec.seconds() - 0.1, 0.1)))
+
+    def test_a_station_that_never_answers_leaves_the_window_alive_and_stop_ends_it(self):
+        server = socket.socket()
+        server.bind(("127.0.0.1", 0))
+        server.listen(4)
+        accepted = []
+        threading.Thread(target=lambda: accepted.append(server.accept()), daemon=True).start()
+        address = "http://127.0.0.1:%d/stream" % server.getsockname()[1]
+        self.playlist([(address, "電台", 0)])
+        w = self.start()
+        w.click("push button", "播放")
+        self.assertTrue(wait_until(lambda: (w.status() or "").startswith("連線中")), w.status())
+        # While it connects the window answers: every query comes back at once.
+        for _ in range(10):
+            begin = time.monotonic()
+            self.assertTrue(w.status().startswith("連線中"))
+            self.assertLess(time.monotonic() - begin, 2.0)
+            time.sleep(0.2)
+        begin = time.monotonic()
+        w.click("push button", "停止")
+        self.assertTrue(wait_until(lambda: w.status() == "已停止 ...", timeout=5))
+        self.assertLess(time.monotonic() - begin, 5.0)
+        self.assertEqual(w.terminate(), 0)
+        server.close()
+
+
+class TrayAndExit(WindowCase):
+    def test_close_hides_to_the_tray_and_exit_saves_and_quits(self):
+        tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                                 "--width", "64", "--height", "24"], stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(1.0)
+            w = self.start()
+            size = w.geometry()
+            desktop.close_window(w.window_id)
+            self.assertTrue(wait_until(lambda: not w.mapped()), "the window did not hide")
+            self.assertIsNone(w.proc.poll())
+            # The icon in the tray brings the window back at its size.
+            icon = wait_until(lambda: tray_icon_position(w))
+            self.assertTrue(icon)
+            subprocess.run(["xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]), "click", "1"])
+            self.assertTrue(wait_until(w.mapped), "the window did not come back")
+            self.assertEqual(w.geometry(), size)
+            self.assertEqual(w.terminate(), 0)
+            self.assertEqual(self.setting("PlayListCount"), "1")
+            self.assertEqual(self.setting("PlatListItem"), "0")
+            self.assertIsNotNone(self.setting("Width"))
+        finally:
+            tray.terminate()
+            tray.wait()
+
+    def test_without_a_tray_closing_quits_and_saves(self):
+        w = self.start()
+        desktop.close_window(w.window_id)
+        self.assertEqual(w.proc.wait(30), 0)
+        self.assertEqual(self.setting("PlayListCount"), "1")
+        self.assertTrue(os.path.exists(os.path.join(self.home, "Playlist", "PlayList0.snl")))
+
+
+def tray_icon_position(window):
+    """The middle of the player's icon docked in the tray: its other mapped window."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(window.proc.pid)],
+                         capture_output=True, text=True).stdout.split()
+    for wid in ids:
+        if wid == window.window_id:
+            continue
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], capture_output=True,
+                             text=True).stdout
+        v = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        if v:
+            return int(v["X"]) + int(v["WIDTH"]) // 2, int(v["Y"]) + int(v["HEIGHT"]) // 2
+    return None
+
+
+def frange(a, b, step):
+    while a < b:
+        yield a
+        a += step
+
+
+if __name__ == "__main__":
+    BUILD = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
