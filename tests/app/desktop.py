@@ -95,7 +95,7 @@ class Recording:
 class PlayerWindow:
     """One running player with its own home, runtime folder and recording."""
 
-    def __init__(self, build, home, recording=None, extra_env=None):
+    def __init__(self, build, home, recording=None, extra_env=None, accessible=True):
         self.build = build
         self.home = home
         self.runtime = tempfile.mkdtemp(prefix="sonelle-run-")
@@ -114,11 +114,14 @@ class PlayerWindow:
         self._stderr = open(self.stderr_path, "wb")
         self.proc = subprocess.Popen([os.path.join(build, "sonelle"), "--home", home], env=env,
                                      stderr=self._stderr)
-        self.app = wait_until(self._find_app, timeout=60)
-        if self.app is None:
-            raise AssertionError("the player never showed on the accessibility bus")
-        self.frame = wait_until(lambda: self._find(self.app, lambda a: a.getRoleName() == "frame"), 30)
-        self.window_id = wait_until(self._find_window_id, 30)
+        self.window_id = wait_until(self._find_window_id, 60)
+        if self.window_id is None:
+            raise AssertionError("the player's window never showed")
+        if accessible:
+            self.app = wait_until(self._find_app, timeout=60)
+            if self.app is None:
+                raise AssertionError("the player never showed on the accessibility bus")
+            self.frame = wait_until(lambda: self._find(self.app, lambda a: a.getRoleName() == "frame"), 30)
 
     def _find_app(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -138,8 +141,10 @@ class PlayerWindow:
         return self.window_id in out
 
     def _find_window_id(self):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
-                             capture_output=True, text=True).stdout.split()
+        """The main window: the player's mapped window captioned with the title (its tray
+        icon, menus and tooltips are windows of the same process)."""
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid),
+                              "--name", "^Sonelle Ver "], capture_output=True, text=True).stdout.split()
         return out[0] if out else None
 
     @staticmethod

@@ -57,8 +57,8 @@ class WindowCase(unittest.TestCase):
     def playlist(self, songs, marked=0):
         desktop.write_store(BUILD, os.path.join(self.home, "Playlist", "PlayList0.snl"), "測試", songs, marked)
 
-    def start(self, recording=None, **env):
-        w = PlayerWindow(BUILD, self.home, recording, env)
+    def start(self, recording=None, accessible=True, **env):
+        w = PlayerWindow(BUILD, self.home, recording, env, accessible)
         self.windows.append(w)
         return w
 
@@ -158,10 +158,10 @@ class TrayAndExit(WindowCase):
                                  "--width", "64", "--height", "24"], stderr=subprocess.DEVNULL)
         try:
             time.sleep(1.0)
-            w = self.start()
+            w = self.start(accessible=False)
             size = w.geometry()
             desktop.close_window(w.window_id)
-            self.assertTrue(wait_until(lambda: not w.mapped()), "the window did not hide")
+            self.assertTrue(wait_until(lambda: not w.mapped()), "the window did not hide: " + w.stderr())
             self.assertIsNone(w.proc.poll())
             # The icon in the tray brings the window back at its size.
             icon = wait_until(lambda: tray_icon_position(w))
@@ -178,9 +178,11 @@ class TrayAndExit(WindowCase):
             tray.wait()
 
     def test_without_a_tray_closing_quits_and_saves(self):
-        w = self.start()
+        w = self.start(accessible=False)
         desktop.close_window(w.window_id)
-        self.assertEqual(w.proc.wait(30), 0)
+        self.assertTrue(wait_until(lambda: w.proc.poll() is not None),
+                        "still running; window mapped: %s; stderr: %s" % (w.mapped(), w.stderr()))
+        self.assertEqual(w.proc.returncode, 0)
         self.assertEqual(self.setting("PlayListCount"), "1")
         self.assertTrue(os.path.exists(os.path.join(self.home, "Playlist", "PlayList0.snl")))
 
