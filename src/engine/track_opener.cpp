@@ -1,10 +1,25 @@
 #include "engine/track_opener.h"
 
+#include <QtGlobal>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 namespace sonelle::engine {
 
 TrackOpener::TrackOpener(OpenFunction open, Finished finished, QObject* parent)
-    : QObject(parent), m_open(std::move(open)), m_finished(std::move(finished)), m_worker([this] { run(); })
+    : QObject(parent),
+      m_open(std::move(open)),
+      m_finished(std::move(finished)),
+      m_doneFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      m_doneNotifier(m_doneFd, QSocketNotifier::Read),
+      m_worker([this] { run(); })
 {
+    if (m_doneFd < 0)
+        qWarning("TrackOpener: no event descriptor; opens will not report");
+    connect(&m_doneNotifier, &QSocketNotifier::activated, this, &TrackOpener::collect);
 }
 
 TrackOpener::~TrackOpener()
@@ -18,6 +33,9 @@ TrackOpener::~TrackOpener()
     }
     m_wake.notify_one();
     m_worker.join();
+    m_doneNotifier.setEnabled(false);
+    if (m_doneFd >= 0)
+        ::close(m_doneFd);
 }
 
 quint64 TrackOpener::open(const QString& address, bool network)
@@ -71,11 +89,26 @@ void TrackOpener::run()
             lock.lock();
             continue;
         }
-        // The queued call must be copyable: the decoder travels in a shared holder.
-        auto holder = std::make_shared<Result>(std::move(result));
-        QMetaObject::invokeMethod(
-            this, [this, id = request.id, holder] { deliver(id, std::move(*holder)); }, Qt::QueuedConnection);
+        m_done.emplace_back(request.id, std::move(result));
+        const std::uint64_t one = 1;
+        // Never blocks: the count would have to reach 2^64 - 1 first.
+        [[maybe_unused]] const ssize_t written = ::write(m_doneFd, &one, sizeof one);
     }
+}
+
+void TrackOpener::collect()
+{
+    // The count is reset before the results are taken: a result left after this point
+    // counts again and brings the owner back.
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t taken = ::read(m_doneFd, &count, sizeof count);
+    std::vector<std::pair<quint64, Result>> done;
+    {
+        const std::lock_guard lock(m_lock);
+        done.swap(m_done);
+    }
+    for (auto& [id, result] : done)
+        deliver(id, std::move(result));
 }
 
 void TrackOpener::deliver(quint64 id, Result result)

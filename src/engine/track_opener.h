@@ -4,6 +4,7 @@
 #include "playlist/cls_song_array.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <atomic>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace sonelle::engine {
 
@@ -24,6 +27,11 @@ namespace sonelle::engine {
 // request still waiting. A result comes back to the `finished` callback on the owner
 // thread, through its event loop, and only for the newest request: a decoder that arrives
 // too late is destroyed on the worker. Public methods: owner thread only.
+//
+// The worker never calls into Qt: it leaves results under its lock and counts them on an
+// event descriptor that the owner's event loop watches. A lock and a descriptor are
+// hand-overs every thread checker sees (a queued Qt call would pass through Qt's own
+// atomics, which ThreadSanitizer cannot follow in an uninstrumented Qt).
 class TrackOpener : public QObject {
 public:
     // What an open gives: a decoder, or why there is none.
@@ -58,6 +66,7 @@ private:
         std::shared_ptr<std::atomic<bool>> cancel;
     };
     void run();
+    void collect();  // owner thread, when the worker has counted results
     void deliver(quint64 id, Result result);
 
     OpenFunction m_open;   // fixed
@@ -69,7 +78,10 @@ private:
     std::condition_variable m_wake;
     std::optional<Request> m_waiting;                // guarded by m_lock
     std::shared_ptr<std::atomic<bool>> m_running;    // guarded by m_lock: cancel flag in progress
+    std::vector<std::pair<quint64, Result>> m_done;  // guarded by m_lock: finished opens, oldest first
     bool m_quit = false;                             // guarded by m_lock
+    int m_doneFd;                                    // eventfd: the worker adds 1 per finished open
+    QSocketNotifier m_doneNotifier;                  // owner thread: m_doneFd is readable
     std::thread m_worker;                            // last: starts after the fields are ready
 };
 

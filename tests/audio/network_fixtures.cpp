@@ -170,17 +170,13 @@ QString networkHelperScript()
 
 LoopbackServer::LoopbackServer(const QString& mode, const QString& arg)
 {
-    m_process.start(QStringLiteral("python3"), {networkHelperScript(), mode, arg});
-    // Ready once it prints its port; generous bounds, as python starts slowly on a
+    // Its errors go to the test log; its port comes on its standard output.
+    if (!m_process.start(QStringLiteral("python3"), {networkHelperScript(), mode, arg}, ChildProcess::Channel::Capture,
+                         ChildProcess::Channel::Forward))
+        return;
+    // Ready once it prints its port; a generous bound, as python starts slowly on a
     // loaded machine.
-    if (m_process.waitForStarted(30000) && m_process.waitForReadyRead(30000))
-        m_port = m_process.readLine().trimmed().toInt();
-}
-
-LoopbackServer::~LoopbackServer()
-{
-    m_process.kill();
-    m_process.waitForFinished(5000);
+    m_port = m_process.readLine(60000).trimmed().toInt();
 }
 
 QString LoopbackServer::url(const QString& path) const
@@ -218,11 +214,10 @@ IcecastServer::IcecastServer()
     writeBytes(configPath, config.toUtf8());
     QFile::setPermissions(configPath, QFile::Permissions(0x7744));
     // The daemon writes to its console after detaching: a file, not a pipe that closes.
-    QProcess starter;
-    starter.setStandardOutputFile(m_dir.filePath(QStringLiteral("log/console.txt")));
-    starter.setStandardErrorFile(m_dir.filePath(QStringLiteral("log/console.txt")), QIODevice::Append);
-    starter.start(QStringLiteral("icecast2"), {QStringLiteral("-c"), configPath, QStringLiteral("-b")});
-    const bool started = starter.waitForFinished(10000) && starter.exitCode() == 0;
+    ChildProcess starter;
+    const bool started = starter.startWritingTo(m_dir.filePath(QStringLiteral("log/console.txt")), QStringLiteral("icecast2"),
+                                                {QStringLiteral("-c"), configPath, QStringLiteral("-b")})
+        && starter.waitForFinished(10000) && starter.exitCode() == 0;
     m_error = QString::fromUtf8(readBytes(m_dir.filePath(QStringLiteral("log/console.txt"))));
     if (!started)
         return;
@@ -244,10 +239,7 @@ IcecastServer::IcecastServer()
 
 IcecastServer::~IcecastServer()
 {
-    for (auto& source : m_sources) {
-        source->kill();
-        source->waitForFinished(5000);
-    }
+    m_sources.clear();  // each source is killed as it goes; their errors went to the test log
     if (m_pid > 0) {
         ::kill(pid_t(m_pid), SIGTERM);
         for (int i = 0; i < 100 && ::kill(pid_t(m_pid), 0) == 0; ++i)
@@ -263,11 +255,11 @@ QString IcecastServer::url(const QString& mount) const
 bool IcecastServer::startPutSource(const QString& mount, const QString& file, const QString& contentType,
                                    const QString& name, int bitrate, int bytesPerSecond)
 {
-    auto process = std::make_unique<QProcess>();
-    process->start(QStringLiteral("python3"), {networkHelperScript(), QStringLiteral("source"), QString::number(m_port),
-                                               mount, file, contentType, name, QString::number(bitrate),
-                                               QString::number(bytesPerSecond)});
-    const bool started = process->waitForStarted(5000);
+    auto process = std::make_unique<ChildProcess>();
+    const bool started = process->start(QStringLiteral("python3"),
+                                        {networkHelperScript(), QStringLiteral("source"), QString::number(m_port), mount, file,
+                                         contentType, name, QString::number(bitrate), QString::number(bytesPerSecond)},
+                                        ChildProcess::Channel::Discard, ChildProcess::Channel::Forward);
     m_sources.push_back(std::move(process));
     // Generous: the wait ends as soon as the mount is listed.
     return started && waitForMount(mount, 30000);
@@ -275,15 +267,15 @@ bool IcecastServer::startPutSource(const QString& mount, const QString& file, co
 
 bool IcecastServer::startOggSource(const QString& mount, const QString& name)
 {
-    auto process = std::make_unique<QProcess>();
-    process->start(QStringLiteral("ffmpeg"),
+    auto process = std::make_unique<ChildProcess>();
+    const bool started = process->start(QStringLiteral("ffmpeg"),
                    {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-re"), QStringLiteral("-f"),
                     QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100:duration=120"),
                     QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("libvorbis"),
                     QStringLiteral("-content_type"), QStringLiteral("application/ogg"), QStringLiteral("-ice_name"), name,
                     QStringLiteral("-f"), QStringLiteral("ogg"),
-                    QStringLiteral("icecast://source:hackme-src@127.0.0.1:%1%2").arg(m_port).arg(mount)});
-    const bool started = process->waitForStarted(5000);
+                    QStringLiteral("icecast://source:hackme-src@127.0.0.1:%1%2").arg(m_port).arg(mount)},
+                   ChildProcess::Channel::Discard, ChildProcess::Channel::Forward);
     m_sources.push_back(std::move(process));
     return started && waitForMount(mount, 30000);
 }

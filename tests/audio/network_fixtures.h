@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "../support/child_process.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,12 +20,11 @@ namespace sonelle::testing {
 class LoopbackServer {
 public:
     LoopbackServer(const QString& mode, const QString& arg = {});
-    ~LoopbackServer();
     int port() const { return m_port; }
     QString url(const QString& path = QStringLiteral("/")) const;
 
 private:
-    QProcess m_process;
+    ChildProcess m_process;  // killed when the object goes
     int m_port = 0;
 };
 
@@ -57,7 +57,7 @@ private:
     int m_port = 0;
     qint64 m_pid = 0;
     QString m_error;
-    std::vector<std::unique_ptr<QProcess>> m_sources;
+    std::vector<std::unique_ptr<ChildProcess>> m_sources;
 };
 
 // Path of the helper script (written once into a private folder).

@@ -382,8 +382,9 @@ TEST_F(NetworkStreamTest, RepeatedOpensLeaveNothingBehind)
                         5000ms));
     EXPECT_EQ(countEntries("/proc/self/task"), threads);
     EXPECT_EQ(countEntries("/proc/self/fd"), files);
-    if (testing::kResidentSizeIsMeaningful)
+    if (testing::kResidentSizeIsMeaningful) {
         EXPECT_LT(residentKiB() - memory, 8 * 1024);
+    }
 }
 
 class IcecastTest : public NetworkStreamTest {

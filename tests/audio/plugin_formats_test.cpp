@@ -4,6 +4,7 @@
 
 #include "audio/plugin_host.h"
 
+#include "support/child_process.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -21,6 +21,7 @@
 namespace sonelle::audio {
 namespace {
 
+using testing::ChildProcess;
 using testing::TempHome;
 
 constexpr int kRate = 44100;
@@ -28,10 +29,9 @@ constexpr double kSeconds = 3.0;
 
 bool run(const QString& program, const QStringList& args)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, args);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    ChildProcess process;
+    return process.start(program, args, ChildProcess::Channel::Discard, ChildProcess::Channel::Forward)
+        && process.waitForFinished(60000) && process.exitCode() == 0;
 }
 
 // The source every encoder starts from: 3 s of 44.1 kHz stereo, 440 Hz left and 660 Hz

@@ -4,12 +4,12 @@
 
 #include "audio/plugin_host.h"
 
+#include "support/child_process.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <cstring>
@@ -20,6 +20,7 @@
 namespace sonelle::audio {
 namespace {
 
+using testing::ChildProcess;
 using testing::TempHome;
 
 const char* const kTonePlugin = R"(
@@ -98,11 +99,10 @@ protected:
         for (const QString& define : defines)
             args << QStringLiteral("-D") + define;
         args << source;
-        QProcess cc;
-        cc.setProcessChannelMode(QProcess::ForwardedChannels);
-        cc.start(QStringLiteral("cc"), args);
+        ChildProcess cc;
         // Whatever the umask: the host refuses plug-ins that group or others may write.
-        return cc.waitForFinished(60000) && cc.exitCode() == 0
+        return cc.start(QStringLiteral("cc"), args, ChildProcess::Channel::Forward, ChildProcess::Channel::Forward)
+            && cc.waitForFinished(60000) && cc.exitCode() == 0
             && chmod(QFile::encodeName(m_home.file(name)).constData(), 0755) == 0;
     }
 

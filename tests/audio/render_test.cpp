@@ -4,10 +4,10 @@
 
 #include "audio/render_job.h"
 #include "support/audio_fixtures.h"
+#include "support/run_program.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -262,12 +262,9 @@ TEST_P(RenderCommand, ReportsErrorsAndSuccess)
         arg.replace(QLatin1String("OUT"), path(QStringLiteral("out.wav")));
         args << arg;
     }
-    QProcess tool;
-    tool.start(QStringLiteral(SONELLE_BUILD_DIR "/sonelle-tool"), args);
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    EXPECT_EQ(tool.exitCode(), c.status);
-    const QString err = QString::fromUtf8(tool.readAllStandardError());
-    EXPECT_TRUE(err.contains(QLatin1String(c.message))) << err.toStdString();
+    const testing::ProgramRun tool = testing::runTool(args);
+    EXPECT_EQ(tool.status, c.status);
+    EXPECT_TRUE(tool.err.contains(QLatin1String(c.message))) << tool.err.toStdString();
     EXPECT_EQ(QFile::exists(path(QStringLiteral("out.wav"))), c.status == 0);
 }
 

@@ -514,8 +514,9 @@ TEST_F(PlayerTest, ManyTrackChangesLeaveNothingBehind)
     for (int i = 0; i < 1000; ++i)
         rig.command(Command::Random);
     EXPECT_EQ(threadCount(), threads);
-    if (kResidentSizeIsMeaningful)
+    if (kResidentSizeIsMeaningful) {
         EXPECT_LT(residentKb() - rss, 5 * 1024);
+    }
     rig.render(1100);  // the last cross-fade ends
     // Only the playing stream is left: every handle before it is freed.
     const audio::Handle last = rig.player->state().Channel;

@@ -1,7 +1,9 @@
 #include "support/audio_fixtures.h"
 
+#include "support/child_process.h"
+#include "support/run_program.h"
+
 #include <QFile>
-#include <QProcess>
 
 #include <cmath>
 #include <cstring>
@@ -11,9 +13,7 @@ namespace sonelle::testing {
 
 bool runFfmpeg(const QStringList& args)
 {
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args);
-    return process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return runProgram(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-v", "error", "-y"} + args, 600000).status == 0;
 }
 
 bool makeAudio(const QString& path, const QString& lavfiSource, const QStringList& outputOptions)
@@ -23,14 +23,14 @@ bool makeAudio(const QString& path, const QString& lavfiSource, const QStringLis
 
 Pcm ffmpegDecode(const QString& path, bool keepFormat)
 {
-    QProcess process;
     QStringList args{"-nostdin", "-v", "error", "-i", path};
     if (!keepFormat)
         args << "-ar" << "44100" << "-ac" << "2";
     args << "-f" << "s16le" << "-";
-    process.start(QStringLiteral("ffmpeg"), args);
-    process.waitForFinished(600000);
-    const QByteArray bytes = process.readAllStandardOutput();
+    ChildProcess process;
+    if (process.start(QStringLiteral("ffmpeg"), args))
+        process.waitForFinished(600000);
+    const QByteArray& bytes = process.out();
     Pcm pcm;
     pcm.sampleRate = 44100;
     pcm.channels = 2;

@@ -1,22 +1,23 @@
 #include "support/run_program.h"
 
-#include <QProcess>
+#include "support/child_process.h"
 
 namespace sonelle::testing {
 
 ProgramRun runProgram(const QString& program, const QStringList& args, int timeoutMs)
 {
-    QProcess process;
-    process.start(program, args);
+    ChildProcess child;
     ProgramRun run;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-    } else if (process.exitStatus() == QProcess::NormalExit) {
-        run.status = process.exitCode();
+    if (!child.start(program, args)) {
+        run.err = child.error();
+        return run;
     }
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    if (child.waitForFinished(timeoutMs))
+        run.status = child.exitCode();
+    else
+        child.kill();
+    run.out = QString::fromUtf8(child.out());
+    run.err = QString::fromUtf8(child.err());
     return run;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <thread>
+
 int main(int argc, char** argv)
 {
     // No window shows and no sound plays unless a test run asks for them.
@@ -11,6 +13,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("SONELLE_AUDIO_OUT"))
         qputenv("SONELLE_AUDIO_OUT", "null");
+    // ThreadSanitizer's runtime starts a helper thread of its own with the first thread
+    // of the process and keeps it: start one now, so that tests counting the process's
+    // threads find it there from the start.
+    std::thread([] {}).join();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
