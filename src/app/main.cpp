@@ -121,6 +121,9 @@ int main(int argc, char** argv)
         std::fputs("sonelle: no sound device could be opened; playing silently\n", stderr);
     plugins.attach(library);
     const engine::EngineStart engineStart = engine::StartEngine(library, folders.pluginFolder);
+    if (engineStart.plugins.empty())
+        std::fprintf(stderr, "sonelle: no decoder plug-ins in %s; only the built-in formats play\n",
+                     qPrintable(folders.pluginFolder));
 
     // The playlists and the player core the window binds to.
     PlaylistCollection playlists;
@@ -138,7 +141,8 @@ int main(int argc, char** argv)
 
     const int status = app.exec();
     // On disk before the lock lets a new copy start and read it.
-    settings.flush();
+    if (!settings.flush())
+        std::fprintf(stderr, "sonelle: could not save the settings to %s\n", qPrintable(settings.path()));
     instanceLock.release();
     return status;
 }

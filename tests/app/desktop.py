@@ -226,6 +226,14 @@ class PlayerWindow:
             return f.read().decode("utf-8", "replace")
 
 
+def dark_pixels(png, x, y, width, height):
+    """Pixels of a region darker than mid grey: something is drawn there."""
+    out = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",
+                          "-colorspace", "gray", "-threshold", "50%", "-format", "%[fx:mean]", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return round((1.0 - float(out)) * width * height)
+
+
 def black_pixels(png, x, y, width, height):
     """Black pixels of a region of a screenshot (ImageMagick)."""
     out = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",

@@ -152,6 +152,88 @@ class Transport(WindowCase):
         server.close()
 
 
+class Accessibility(WindowCase):
+    def test_every_part_of_the_window_has_a_name(self):
+        w = self.start()
+        named_roles = {"push button", "slider", "page tab", "page tab list", "status bar", "tool bar",
+                       "label", "animation", "frame"}
+        unnamed = []
+
+        def walk(node, path):
+            for i in range(node.childCount):
+                child = node.getChildAtIndex(i)
+                if child is None or not child.getState().contains(desktop.pyatspi.STATE_SHOWING):
+                    continue
+                role = child.getRoleName()
+                # Toolbar separators are the only parts without a name.
+                if not child.name and (role in named_roles or child.childCount > 0):
+                    unnamed.append("%s/%s" % (path, role))
+                walk(child, path + "/" + (child.name or role))
+
+        walk(w.frame, "")
+        self.assertEqual(unnamed, [])
+        self.assertEqual(w.terminate(), 0)
+
+
+class BadInput(WindowCase):
+    """Each starts a working window, loses nothing, and says what it could not do."""
+
+    def started_and_stopped_cleanly(self, w):
+        self.assertEqual(w.status(), "已停止 ...")
+        self.assertEqual(w.terminate(), 0)
+
+    def test_garbage_settings(self):
+        os.makedirs(os.path.join(self.home, "Setting"))
+        with open(os.path.join(self.home, "Setting", "Setting.ini"), "w", encoding="utf-16") as f:
+            f.write("[Setting]\nSavedVolume=abc\nLoopIndex=999\nFolderMode=7\nLeftMainBar=99999\n"
+                    "LeftFolderBar=-40\nPlayListCount=-3\nPlatListItem=55\nXCancel=x\n"
+                    "[Windows]\nWidth=-5\nHeight=999999999\nLeft=abc\nTop=-99999\nState=12\n")
+        w = self.start()
+        volume = w.find("slider", "音量").queryValue().currentValue
+        self.assertTrue(0 <= volume <= 100, volume)
+        self.assertIsNotNone(w.find("page tab", "目錄播放"))
+        self.started_and_stopped_cleanly(w)
+        self.assertEqual(self.setting("PlayListCount"), "1")
+
+    def test_no_sound_device_falls_back_to_silence_with_a_notice(self):
+        w = self.start(SONELLE_AUDIO_OUT="sdl", SDL_AUDIODRIVER="no-such-driver")
+        self.started_and_stopped_cleanly(w)
+        self.assertIn("no sound device", w.stderr())
+
+    def test_no_icon_theme_still_draws_every_button(self):
+        w = self.start(SONELLE_NO_ICON_THEME="1", XDG_DATA_DIRS="/nonexistent")
+        shot = w.screenshot(os.path.join(self.home, "icons.png"))
+        for name in ("開啟", "播放", "停止", "上一首", "下一首", "亂數播放", "播放模式", "音場均衡器", "選項", "離開"):
+            button = w.find("push button", name)
+            box = button.queryComponent().getExtents(desktop.pyatspi.WINDOW_COORDS)
+            self.assertGreater(desktop.dark_pixels(shot, box.x + 2, box.y + 2, box.width - 4, box.height - 4),
+                               10, name)
+        self.started_and_stopped_cleanly(w)
+
+    def test_no_plugin_folder(self):
+        alone = os.path.join(self.home, "bin")
+        os.makedirs(alone)
+        subprocess.run(["cp", os.path.join(BUILD, "sonelle"), alone], check=True)
+        w = PlayerWindow(alone, self.home, None, {}, True)
+        self.windows.append(w)
+        self.started_and_stopped_cleanly(w)
+        self.assertIn("plug-in", w.stderr())
+
+    @unittest.skipIf(os.geteuid() == 0, "root writes into read-only folders")
+    def test_read_only_home(self):
+        w = self.start()
+        self.assertEqual(w.terminate(), 0)
+        self.windows.remove(w)
+        w.close()
+        subprocess.run(["chmod", "-R", "a-w", self.home], check=True)
+        try:
+            w = self.start()
+            self.started_and_stopped_cleanly(w)
+            self.assertIn("could not", w.stderr())
+        finally:
+            subprocess.run(["chmod", "-R", "u+w", self.home], check=True)
+
+
 class TrayAndExit(WindowCase):
     def test_close_hides_to_the_tray_and_exit_saves_and_quits(self):
         tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",

@@ -74,6 +74,7 @@ frmMain::frmMain(Session& session, SettingsStore& settings, ShowRequest showRequ
       m_keys(this, player, playlists)
 {
     setWindowTitle(QStringLiteral("Sonelle"));
+    m_client->setAccessibleName(QStringLiteral("Sonelle"));
     setCentralWidget(m_client);
 }
 
@@ -128,11 +129,17 @@ void frmMain::buildRooms()
     connect(&m_tabStrip, &clsTabStrip::Click, this, &frmMain::TabStrip_Click);
 
     m_playlistPane.container()->setAccessibleName(QStringLiteral("音樂清單"));
+    m_playlistPane.left()->setAccessibleName(QStringLiteral("播放清單名稱"));
+    m_playlistPane.right()->setAccessibleName(QStringLiteral("播放清單"));
     m_folderPane.container()->setAccessibleName(QStringLiteral("目錄播放"));
+    m_folderPane.left()->setAccessibleName(QStringLiteral("資料夾"));
+    m_folderPane.right()->setAccessibleName(QStringLiteral("檔案"));
     m_picTitle->setObjectName(QStringLiteral("picTitle"));
     m_picTitle->setFixedHeight(MainLayout::kTitleHeight);
     m_picTitle->setAccessibleRole(QAccessible::StaticText);
+    m_picTitle->setAccessibleName(QStringLiteral("清單資訊"));
     m_picStatusBar->setObjectName(QStringLiteral("picStatusBar"));
+    m_picStatusBar->setAccessibleName(QStringLiteral("狀態列"));
 
     m_ePic = new SpectrumView(SpectrumView::fromChannel(m_player.library(), [this] { return m_player.state().Channel; }),
                               m_client);

@@ -21,7 +21,8 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Name)
+        // An empty line is still named, by what it is for.
+        if (kind == QAccessible::Name && !line()->text().isEmpty())
             return line()->text();
         return QAccessibleWidget::text(kind);
     }

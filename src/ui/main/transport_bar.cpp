@@ -7,6 +7,7 @@
 
 #include <QSlider>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 namespace sonelle {
@@ -23,6 +24,13 @@ constexpr ButtonSpec kToolbarButtons[] = {
     {"上一首", 3}, {"下一首", 4},   {"亂數播放", 5},   {nullptr, -1},    {"播放模式", 12},
     {"音場均衡器", 7}, {"選項", 10}, {nullptr, -1},    {"離開", 11},
 };
+
+// Qt's overflow button of a toolbar, named for assistive technologies.
+void nameOverflowButton(QToolBar* toolbar)
+{
+    if (auto* more = toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("更多"));
+}
 
 QWidget* makeBox(QWidget* window, const char* name, const QString& accessibleName)
 {
@@ -63,6 +71,7 @@ void TransportBar::buildToolbar()
             m_toolBar.AddButton(QString(), 0, clsToolbar::kSeparator);
     }
     m_toolBar.hwnd()->setAccessibleName(QStringLiteral("工具列"));
+    nameOverflowButton(m_toolBar.hwnd());
     m_toolBar.setVisible(CommandDispatcher::kPause, false);
     connect(&m_toolBar, &clsToolbar::ButtonClick, &m_commands, &CommandDispatcher::ToolBar_ButtonClick);
     m_commands.buttonWidget = [this](int button) { return m_toolBar.buttonWidget(button); };
@@ -77,6 +86,7 @@ void TransportBar::buildMuteBar()
     m_muteBar.AddButton(QStringLiteral("解除靜音"), 1);
     m_muteBar.setVisible(int(engine::MuteButton::Unmute), false);
     m_muteBar.hwnd()->setAccessibleName(QStringLiteral("靜音"));
+    nameOverflowButton(m_muteBar.hwnd());
     connect(&m_muteBar, &clsToolbar::ButtonClick, this,
             [this](int button) { m_player.SetMute(engine::MuteButton(button)); });
 }
