@@ -149,4 +149,32 @@ TEST_F(MainWindowTest, ModeTabsSwitchTheContainersAndTheUnloadSavesWhatChanged)
     EXPECT_TRUE(QFile::exists(folders.PlaylistFolder + QStringLiteral("PlayList0.snl")));
 }
 
+TEST_F(MainWindowTest, WindowKeysActOnTheActivePlaylistInPlaylistModeOnly)
+{
+    PlaylistModel* list = playlists.Active();
+    for (int row = 0; row < 3; ++row)
+        list->AddFile(QStringLiteral("/m/%1.mp3").arg(row), QStringLiteral("t%1").arg(row), {}, {}, {}, {}, 60, 1,
+                      0, 0, 0, 0, 0);
+    int searches = 0;
+    int findNexts = 0;
+    window->keys().openSearch = [&] { ++searches; };
+    window->keys().findNext = [&] { ++findNexts; };
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list->SelCount(), 3);
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(list->SelCount(), 0);
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(findNexts, 1);
+
+    // Folder mode: the playlist keys do nothing.
+    player->setModeTab(engine::ModeTab::Folder);
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list->SelCount(), 0);
+}
+
 }  // namespace
