@@ -127,6 +127,22 @@ class Transport(WindowCase):
         self.assertIsNotNone(stopped)
         self.assertTrue(all(silent(t) for t in frange(stopped, rec.seconds() - 0.1, 0.1)))
 
+    def test_auto_player_starts_the_marked_row_once_the_window_is_up(self):
+        self.playlist(self.songs([440, 1000], 30), marked=1)
+        os.makedirs(os.path.join(self.home, "Setting"))
+        w = self.start()
+        self.assertEqual(w.terminate(), 0)
+        self.windows.remove(w)
+        w.close()
+        path = os.path.join(self.home, "Setting", "Setting.ini")
+        with open(path, encoding="utf-16") as f:
+            text = f.read().replace("AutoPlayer=0", "AutoPlayer=1")
+        with open(path, "w", encoding="utf-16") as f:
+            f.write(text)
+        w = self.start()
+        self.assertTrue(wait_until(lambda: w.caption() == "Song 2"), w.caption())
+        self.assertEqual(w.terminate(), 0)
+
     def test_a_station_that_never_answers_leaves_the_window_alive_and_stop_ends_it(self):
         server = socket.socket()
         server.bind(("127.0.0.1", 0))
