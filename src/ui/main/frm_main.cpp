@@ -10,6 +10,7 @@
 #include "ui/main/status_line.h"
 #include "ui/main/toolbar_icons.h"
 #include "ui/main/transport_bar.h"
+#include "ui/playlist/playlist_room.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -103,6 +104,7 @@ void frmMain::Form_Load()
 
     restorePlaylists();
     bindPlaylists();
+    m_playlistRoom = std::make_unique<PlaylistRoom>(m_playlistPane.left(), m_playlistPane.right(), m_playlists, m_player);
     m_player.StopPlayback(false);
 
     const int mode = m_settings.number(kSetting, settingKey("FolderMode"));

@@ -16,6 +16,7 @@
 namespace sonelle {
 
 class PlaylistCollection;
+class PlaylistRoom;
 class SettingsStore;
 class SizeGrip;
 class SpectrumView;
@@ -111,6 +112,8 @@ private:
     clsTimer m_tmrVis;
     TrayRoom m_tray;
     WindowKeys m_keys;
+    // Last, so that it goes before the panes it lives in.
+    std::unique_ptr<PlaylistRoom> m_playlistRoom;
 };
 
 }  // namespace sonelle
