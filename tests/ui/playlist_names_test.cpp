@@ -2,16 +2,13 @@
 // creating up to the limit, deleting around the active playlist, renaming.
 
 #include "core/app_title.h"
-#include "playlist/playlist_collection.h"
 #include "ui/controls/control_support.h"
 #include "ui/playlist/draw_list_row.h"
 #include "ui/playlist/playlist_names.h"
-#include "ui/playlist/playlist_room.h"
 #include "ui/playlist/playlist_view.h"
 #include "menu_input.h"
 #include "message_box_input.h"
-#include "ui_player.h"
-#include "widget_input.h"
+#include "playlist_room_window.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -25,16 +22,8 @@ using sonelle::testing::MessageBoxAnswer;
 
 namespace {
 
-struct NamesFixture : ::testing::Test {
-    NamesFixture() : shown(QSize(700, 400))
-    {
-        namesHost = new QWidget(&shown.window);
-        namesHost->setGeometry(0, 0, 200, 400);
-        viewHost = new QWidget(&shown.window);
-        viewHost->setGeometry(210, 0, 490, 400);
-        namesHost->show();
-        viewHost->show();
-    }
+struct NamesFixture : ::testing::Test, sonelle::testing::PlaylistRoomWindow {
+    NamesFixture() : PlaylistRoomWindow(200, 490, 400) {}
 
     void build(int count, int active = 0)
     {
@@ -43,7 +32,7 @@ struct NamesFixture : ::testing::Test {
         for (int id = 0; id < count; ++id)
             playlists.setName(id, QStringLiteral("清單 %1").arg(id));
         playlists.Activate(active);
-        room = std::make_unique<PlaylistRoom>(namesHost, viewHost, playlists, *core.player);
+        makeRoom();
         QCoreApplication::processEvents();
     }
 
@@ -63,13 +52,6 @@ struct NamesFixture : ::testing::Test {
         answerMenu(item);
         QTest::mouseClick(viewport(), Qt::RightButton, {}, rowPoint(row));
     }
-
-    sonelle::testing::ShownWindow shown;
-    QWidget* namesHost;
-    QWidget* viewHost;
-    sonelle::testing::UiPlayer core;
-    PlaylistCollection playlists;
-    std::unique_ptr<PlaylistRoom> room;
 };
 
 TEST_F(NamesFixture, ALeftClickShowsThatPlaylistAndTheListFollowsTheCollection)

@@ -2,12 +2,9 @@
 // around the marked song, the column sorts, dragging rows within the list and onto a
 // playlist name, and playing a row, on a real player core (silent output).
 
-#include "playlist/playlist_collection.h"
 #include "ui/playlist/playlist_names.h"
-#include "ui/playlist/playlist_room.h"
 #include "ui/playlist/playlist_view.h"
-#include "ui_player.h"
-#include "widget_input.h"
+#include "playlist_room_window.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -18,21 +15,11 @@
 
 using namespace sonelle;
 using sonelle::testing::drag;
-using sonelle::testing::sendMouse;
 
 namespace {
 
-struct ViewFixture : ::testing::Test {
-    ViewFixture() : shown(QSize(800, 360))
-    {
-        namesHost = new QWidget(&shown.window);
-        namesHost->setGeometry(0, 0, 150, 360);
-        viewHost = new QWidget(&shown.window);
-        viewHost->setGeometry(160, 0, 600, 360);
-        namesHost->show();
-        viewHost->show();
-        room = std::make_unique<PlaylistRoom>(namesHost, viewHost, playlists, *core.player);
-    }
+struct ViewFixture : ::testing::Test, sonelle::testing::PlaylistRoomWindow {
+    ViewFixture() : PlaylistRoomWindow(150, 600, 360) { makeRoom(); }
 
     PlaylistModel& songs() { return *playlists.Active(); }
     clsListView& list() { return room->view().list(); }
@@ -67,13 +54,6 @@ struct ViewFixture : ::testing::Test {
     {
         QTest::mouseClick(viewport(), Qt::LeftButton, modifiers, rowPoint(row));
     }
-
-    sonelle::testing::ShownWindow shown;
-    QWidget* namesHost;
-    QWidget* viewHost;
-    sonelle::testing::UiPlayer core;
-    PlaylistCollection playlists;
-    std::unique_ptr<PlaylistRoom> room;
 };
 
 TEST_F(ViewFixture, CellsHeadersAndTheColumnLayout)
