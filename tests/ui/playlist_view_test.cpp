@@ -4,8 +4,12 @@
 
 #include "ui/playlist/playlist_names.h"
 #include "ui/playlist/playlist_view.h"
+#include "message_box_input.h"
 #include "playlist_room_window.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTableView>
@@ -262,6 +266,56 @@ TEST_F(ViewFixture, TheViewShowsTheActivePlaylist)
     playlists.Delete(1);
     EXPECT_EQ(room->view().playlist(), playlists.GetOne(0));
     EXPECT_EQ(list().ListCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+TEST_F(ViewFixture, TheOpenMenuSavesTheActivePlaylistAsM3u8AndClearsIt)
+{
+    room->setSettings(core.store.get());
+    const QString target = core.home.file(QStringLiteral("lists/out.m3u8"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    std::vector<QString> askedIn;
+    room->askSavePath = [&](QWidget*, const QString& folder) {
+        askedIn.push_back(folder);
+        return target;
+    };
+
+    // An empty playlist asks for nothing.
+    room->openMenuChoice(5);
+    EXPECT_TRUE(askedIn.empty());
+
+    fill(2);
+    room->openMenuChoice(5);
+    ASSERT_EQ(askedIn.size(), 1u);
+    EXPECT_EQ(fileBytes(target), QByteArray("\xEF\xBB\xBF/music/00.mp3\r\n/music/01.mp3\r\n"));
+    EXPECT_EQ(core.store->value(QStringLiteral("Setting"), QStringLiteral("FolderPath")),
+              QFileInfo(target).absolutePath());
+
+    // An existing file is replaced only after a Yes.
+    songs().AddFile(QStringLiteral("/music/new.mp3"), {}, {}, {}, {}, {}, 1, 1, 0, 0, 0, 0, 0);
+    for (const QMessageBox::StandardButton button : {QMessageBox::No, QMessageBox::Yes}) {
+        sonelle::testing::MessageBoxAnswer answer(button);
+        room->openMenuChoice(5);
+        ASSERT_TRUE(answer.seen);
+        EXPECT_EQ(answer.text, QStringLiteral("檔案已存在，您要覆蓋它嗎？"));
+        EXPECT_EQ(fileBytes(target).count("\r\n"), button == QMessageBox::Yes ? 3 : 2);
+    }
+    EXPECT_EQ(askedIn.back(), QFileInfo(target).absolutePath());
+
+    songs().setPlaying(1);
+    room->openMenuChoice(6);
+    EXPECT_EQ(songs().ListCount(), 0);
+    EXPECT_EQ(list().ListCount(), 0);
+    EXPECT_EQ(list().playing(), -1);
 }
 
 }  // namespace

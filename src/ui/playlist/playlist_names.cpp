@@ -1,12 +1,11 @@
 #include "ui/playlist/playlist_names.h"
 
-#include "core/app_title.h"
 #include "playlist/playlist_collection.h"
 #include "ui/controls/cls_popup_menu.h"
 #include "ui/playlist/draw_list_row.h"
+#include "ui/playlist/message_boxes.h"
 
 #include <QEvent>
-#include <QMessageBox>
 #include <QTableView>
 
 namespace sonelle {
@@ -93,13 +92,13 @@ void PlaylistNames::runMenuItem(int item)
     switch (item) {
     case kNewPlaylist:
         if (m_playlists.Count() >= PlaylistCollection::kMaxPlaylists)
-            inform(QStringLiteral("已超過程式所允許的播放清單限制，建議您整理一下播放清單"));
+            showInformation(m_host, QStringLiteral("已超過程式所允許的播放清單限制，建議您整理一下播放清單"));
         else
             m_playlists.Create();
         break;
     case kDeletePlaylist:
         // The first playlist stays.
-        if (m_list.ListCount() > 0 && first > 0 && confirm(QStringLiteral("您確定要刪除這個播放清單嗎？")))
+        if (m_list.ListCount() > 0 && first > 0 && askYesNo(m_host, QStringLiteral("您確定要刪除這個播放清單嗎？")))
             m_playlists.Delete(first);
         break;
     case kRenamePlaylist:
@@ -142,20 +141,6 @@ bool PlaylistNames::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_host && event->type() == QEvent::Resize)
         followHost();
     return QObject::eventFilter(watched, event);
-}
-
-void PlaylistNames::inform(const QString& text)
-{
-    QMessageBox box(QMessageBox::Information, QString::fromUtf8(kAppTitle), text, QMessageBox::Ok, m_host->window());
-    box.exec();
-}
-
-bool PlaylistNames::confirm(const QString& text)
-{
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kAppTitle), text, QMessageBox::Yes | QMessageBox::No,
-                    m_host->window());
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace sonelle

@@ -51,9 +51,6 @@ private:
     void markActive();
     void followHost();
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The information and question boxes, captioned with the player's title.
-    void inform(const QString& text);
-    bool confirm(const QString& text);
 
     QPointer<QWidget> m_host;
     PlaylistCollection& m_playlists;

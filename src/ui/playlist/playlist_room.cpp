@@ -1,10 +1,25 @@
 #include "ui/playlist/playlist_room.h"
 
+#include "core/settings_store.h"
+#include "playlist/m3u8_export.h"
 #include "playlist/playlist_collection.h"
+#include "ui/playlist/message_boxes.h"
 #include "ui/playlist/playlist_names.h"
 #include "ui/playlist/playlist_view.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTableView>
+
 namespace sonelle {
+namespace {
+
+enum OpenMenuItem { kSavePlaylist = 5, kClearAll = 6 };
+
+const QString kSettingSection = QStringLiteral("Setting");
+const QString kFolderPathKey = QStringLiteral("FolderPath");
+
+}  // namespace
 
 PlaylistRoom::PlaylistRoom(QWidget* namesHost, QWidget* viewHost, PlaylistCollection& playlists,
                            engine::Player& player, QObject* parent)
@@ -39,6 +54,36 @@ void PlaylistRoom::copyToName(int namesRow)
     PlaylistModel* source = m_view->playlist();
     if (source && namesRow != m_playlists.ActiveID())
         source->CopyPlayList(m_playlists.GetOne(namesRow));
+}
+
+void PlaylistRoom::openMenuChoice(int item)
+{
+    PlaylistModel* active = m_playlists.Active();
+    if (item == kSavePlaylist)
+        ExportPlaylistDialog();
+    else if (item == kClearAll && active)
+        active->ClearFile();
+}
+
+void PlaylistRoom::ExportPlaylistDialog()
+{
+    const PlaylistModel* active = m_playlists.Active();
+    if (!active || active->ListCount() == 0)
+        return;
+    QWidget* owner = m_view->list().hwnd();
+    const QString folder = m_settings ? m_settings->value(kSettingSection, kFolderPathKey) : QString();
+    const QString path = askSavePath ? askSavePath(owner, folder)
+                                     : QFileDialog::getSaveFileName(owner ? owner->window() : nullptr, QString(), folder,
+                                                                    QStringLiteral("M3u8 (Utf-8) 播放清單 (*.m3u8)"),
+                                                                    nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return;
+    if (m_settings)
+        m_settings->setValue(kSettingSection, kFolderPathKey, QFileInfo(path).absolutePath());
+    if (QFileInfo(path).exists() && !askYesNo(owner, QStringLiteral("檔案已存在，您要覆蓋它嗎？")))
+        return;
+    // A file that cannot be written leaves no message, and the old file as it was.
+    SaveM3u8List(*active, path);
 }
 
 }  // namespace sonelle

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -10,6 +12,7 @@ namespace sonelle {
 
 class PlaylistCollection;
 class PlaylistNames;
+class SettingsStore;
 class PlaylistView;
 
 namespace engine {
@@ -30,11 +33,26 @@ public:
     PlaylistNames& names() { return *m_names; }
     PlaylistView& view() { return *m_view; }
 
+    // The store that keeps FolderPath, the folder the file dialogs start in; may stay
+    // unset (the dialogs then start in the working folder).
+    void setSettings(SettingsStore* settings) { m_settings = settings; }
+
+    // The open menu's items on the active playlist that the room does: 5 saves it as
+    // M3U8 (when it has rows), 6 removes all its rows. Other items do nothing here.
+    void openMenuChoice(int item);
+    // ExportPlaylistDialog: asks for a file name (and before overwriting a file), then
+    // writes the active playlist there as M3U8 and keeps the file's folder as FolderPath.
+    void ExportPlaylistDialog();
+    // The save dialog: a path, empty when cancelled, for a dialog starting in `folder`.
+    // Set by tests; unset, a file dialog owned by the main window asks.
+    std::function<QString(QWidget* owner, const QString& folder)> askSavePath;
+
 private:
     void showActive();
     void copyToName(int namesRow);
 
     PlaylistCollection& m_playlists;
+    SettingsStore* m_settings = nullptr;
     std::unique_ptr<PlaylistNames> m_names;
     std::unique_ptr<PlaylistView> m_view;
 };
