@@ -1,7 +1,12 @@
 // The playlist names beside the view, driven by real clicks and menu choices: switching,
 // creating up to the limit, deleting around the active playlist, renaming.
 
+#include "core/app_folders.h"
 #include "core/app_title.h"
+#include "core/settings_store.h"
+#include "core/startup.h"
+#include "support/temp_home.h"
+#include "ui/main/frm_main.h"
 #include "ui/controls/control_support.h"
 #include "ui/playlist/draw_list_row.h"
 #include "ui/playlist/playlist_names.h"
@@ -232,3 +237,41 @@ TEST_F(NamesFixture, SharedRowColours)
 }
 
 }  // namespace
+
+// The main window puts the names into its left pane and the view into its right one, and
+// the open menu's clear-all reaches the active playlist.
+TEST(PlaylistRoomInMainWindow, TheRoomLivesInThePlaylistPanes)
+{
+    sonelle::testing::TempHome home;
+    const AppFolders folders = appFoldersAt(home.path(), home.path());
+    prepareFolders(folders);
+    SettingsStore store(folders.SettingsFile);
+    Session session = prepareSession(folders, store);
+    sonelle::testing::UiPlayer core;
+    PlaylistCollection playlists;
+    playlists.Add();
+    playlists.setName(1, QStringLiteral("第二"));
+    playlists.GetOne(1)->AddFile(QStringLiteral("/music/a.mp3"), QStringLiteral("A"), {}, {}, {}, {}, 3, 1, 0, 0, 0,
+                                 0, 0);
+    frmMain window(session, store, ShowRequest::Normal, *core.player, playlists);
+    window.Form_Load();
+    window.show();
+    QCoreApplication::processEvents();
+
+    auto* names = window.playlistPane().left()->findChild<QTableView*>();
+    auto* view = window.playlistPane().right()->findChild<QTableView*>();
+    ASSERT_TRUE(names && view);
+    EXPECT_EQ(names->accessibleName(), QStringLiteral("播放清單名稱"));
+    EXPECT_EQ(view->accessibleName(), QStringLiteral("播放清單"));
+    EXPECT_EQ(names->model()->rowCount(), 2);
+    EXPECT_EQ(names->model()->index(1, 0).data().toString(), QStringLiteral("第二"));
+
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, QPoint(20, names->rowViewportPosition(1) + 5));
+    EXPECT_EQ(playlists.ActiveID(), 1);
+    EXPECT_EQ(view->model()->index(0, 1).data().toString(), QStringLiteral("A"));
+
+    ASSERT_TRUE(window.commands().openMenuChoice);
+    window.commands().openMenuChoice(6);
+    EXPECT_EQ(playlists.GetOne(1)->ListCount(), 0);
+    EXPECT_EQ(view->model()->rowCount(), 0);
+}
