@@ -19,6 +19,7 @@
 
 using namespace sonelle;
 using sonelle::testing::drag;
+using sonelle::testing::sendMouse;
 
 namespace {
 
@@ -316,6 +317,43 @@ TEST_F(ViewFixture, TheOpenMenuSavesTheActivePlaylistAsM3u8AndClearsIt)
     EXPECT_EQ(songs().ListCount(), 0);
     EXPECT_EQ(list().ListCount(), 0);
     EXPECT_EQ(list().playing(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewFixture, SongsAddedOneByOneGrowTheListAndInsertionsMoveTheSelection)
+{
+    fill(3);
+    songs().selectOnly(1);
+    songs().setPlaying(2);
+    songs().AddFile(QStringLiteral("/music/front.mp3"), QStringLiteral("t50"), {}, {}, {}, {}, 1, 1, 0, 0, 0, 0, 0, 0);
+    for (int n = 0; n < 500; ++n)
+        songs().AddFile(QStringLiteral("/music/more.mp3"), QStringLiteral("t60"), {}, {}, {}, {}, 1, 1, 0, 0, 0, 0, 0);
+    EXPECT_EQ(list().ListCount(), 504);
+    EXPECT_EQ(list().playing(), 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownSelection(), std::vector<int>{2});
+    EXPECT_EQ(list().hwnd()->model()->index(0, 1).data().toString(), QStringLiteral("t50"));
+}
+
+TEST_F(ViewFixture, DraggingAboveOrBelowTheListScrollsItARow)
+{
+    fill(40);
+    clickRow(3);
+    QWidget* port = viewport();
+    sendMouse(port, QEvent::MouseButtonPress, rowPoint(3), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(port, QEvent::MouseMove, rowPoint(3) + QPoint(0, 30), Qt::NoButton, Qt::LeftButton);
+    for (int step = 0; step < 3; ++step)
+        sendMouse(port, QEvent::MouseMove, QPoint(60, port->height() + 10), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(list().TopItem(), 3);
+    sendMouse(port, QEvent::MouseMove, QPoint(60, -10), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(list().TopItem(), 2);
+    // Let go above the list: the song moves to the top.
+    sendMouse(port, QEvent::MouseButtonRelease, QPoint(60, -10), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(order().front(), 3);
+    EXPECT_EQ(order()[1], 0);
 }
 
 }  // namespace

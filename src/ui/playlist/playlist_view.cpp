@@ -88,8 +88,11 @@ void PlaylistView::setPlaylist(PlaylistModel* playlist)
     if (m_dragging)
         endDrag();
     // Another list starts at its top.
+    m_syncing = true;
     m_list.Clear();
+    m_syncing = false;
     followRows();
+    followSelection();
 }
 
 QString PlaylistView::cellText(int row, int column) const
@@ -137,9 +140,22 @@ void PlaylistView::followRows()
     if (!m_list.hwnd())
         return;
     const int count = m_playlist ? m_playlist->ListCount() : 0;
-    if (count != m_list.ListCount()) {
-        // The rows are only a count: the list is set to the new count at once, and the
-        // rows in view stay in view.
+    const int shown = m_list.ListCount();
+    if (count > shown) {
+        // Songs come one by one while a list is added: the rows are only a count, so
+        // the new ones are appended, and the selection (which an insertion moves) is
+        // set once the adding is done rather than after every song.
+        for (int row = shown; row < count; ++row)
+            m_list.Add(QString());
+        if (!m_selectionQueued) {
+            m_selectionQueued = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_selectionQueued = false;
+                followSelection();
+            }, Qt::QueuedConnection);
+        }
+    } else if (count < shown) {
+        // The rows in view stay in view.
         const int top = m_list.TopItem();
         m_syncing = true;
         m_list.Block(true);
@@ -149,8 +165,10 @@ void PlaylistView::followRows()
         m_list.Block(false);
         m_syncing = false;
         m_list.hwnd()->verticalScrollBar()->setValue(top);
+        followSelection();
+    } else {
+        followSelection();
     }
-    followSelection();
     followPlaying();
     m_list.RedrawVisibleItems();
 }

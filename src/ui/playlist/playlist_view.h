@@ -82,6 +82,7 @@ private:
     QMetaObject::Connection m_connections[4];
     int m_lastWidth = -1;  // LastWidth: the host width at the last column layout
     bool m_syncing = false;  // the view is being set from the model
+    bool m_selectionQueued = false;  // a selection update from the model is on its way
     bool m_enterPlayed = false;  // this Enter press has started its row already
     bool m_dragging = false;  // Dragging
     bool m_overNames = false;  // during a drag: the pointer is over the playlist names
