@@ -263,10 +263,18 @@ TEST_F(ViewFixture, TheViewShowsTheActivePlaylist)
     EXPECT_EQ(list().ListCount(), 0);
     playlists.Activate(0);
     EXPECT_EQ(list().ListCount(), 3);
+    fill(40);
+    list().EnsureVisible(30);
+    const int top = list().TopItem();
+    ASSERT_GT(top, 0);
+    playlists.Activate(1);
+    EXPECT_EQ(list().TopItem(), 0);
+    playlists.Activate(0);
+    EXPECT_EQ(list().TopItem(), top);  // as it was left
     playlists.Activate(1);
     playlists.Delete(1);
     EXPECT_EQ(room->view().playlist(), playlists.GetOne(0));
-    EXPECT_EQ(list().ListCount(), 3);
+    EXPECT_EQ(list().ListCount(), 43);
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ void PlaylistView::setPlaylist(PlaylistModel* playlist)
 {
     for (QMetaObject::Connection& connection : m_connections)
         disconnect(connection);
+    if (m_playlist && m_playlist != playlist && m_list.ListCount() > 0)
+        rememberTopRow(m_playlist, m_list.TopItem());
     m_playlist = playlist;
     if (playlist) {
         m_connections[0] = connect(playlist, &PlaylistModel::rowsChanged, this, &PlaylistView::followRows);
@@ -87,12 +89,20 @@ void PlaylistView::setPlaylist(PlaylistModel* playlist)
     }
     if (m_dragging)
         endDrag();
-    // Another list starts at its top.
     m_syncing = true;
     m_list.Clear();
     m_syncing = false;
     followRows();
     followSelection();
+    // A list shown again comes back scrolled as it was left; a new one at its top.
+    m_list.hwnd()->verticalScrollBar()->setValue(m_topRows.value(playlist, 0));
+}
+
+void PlaylistView::rememberTopRow(PlaylistModel* playlist, int row)
+{
+    if (!m_topRows.contains(playlist))
+        connect(playlist, &QObject::destroyed, this, [this, playlist] { m_topRows.remove(playlist); });
+    m_topRows.insert(playlist, row);
 }
 
 QString PlaylistView::cellText(int row, int column) const

@@ -3,6 +3,7 @@
 #include "playlist/playlist_model.h"
 #include "ui/controls/cls_list_view.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -74,11 +75,13 @@ private:
     void onMouseMove(int x, int y, int shift);
     void onMouseUp(int button, int x, int y, int shift);
     void endDrag();
+    void rememberTopRow(PlaylistModel* playlist, int row);
 
     QPointer<QWidget> m_host;
     engine::Player& m_player;
     clsListView m_list;
     QPointer<PlaylistModel> m_playlist;
+    QHash<const PlaylistModel*, int> m_topRows;  // the top row each list was left at
     QMetaObject::Connection m_connections[4];
     int m_lastWidth = -1;  // LastWidth: the host width at the last column layout
     bool m_syncing = false;  // the view is being set from the model
