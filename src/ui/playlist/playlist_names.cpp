@@ -26,6 +26,8 @@ PlaylistNames::PlaylistNames(QWidget* host, PlaylistCollection& playlists, QObje
     m_list.SetStyleEx(clsListView::kExFullRowSelect);
     m_list.ColumnAdd(0, std::max(0, host->width() - kColumnMargin));
     m_list.setLockColumn(true);
+    // The list and the box it sits in carry the same name for assistive technologies.
+    m_list.container()->setAccessibleName(QStringLiteral("播放清單名稱"));
     m_list.hwnd()->setAccessibleName(QStringLiteral("播放清單名稱"));
     m_list.setPlaying(-1);
     host->installEventFilter(this);

@@ -40,6 +40,8 @@ PlaylistView::PlaylistView(QWidget* host, engine::Player& player, QObject* paren
     m_list.ColumnAdd(kArtistColumn, 65, QStringLiteral("歌手"), 0);
     m_list.ColumnAdd(kAlbumColumn, 120, QStringLiteral("專輯 (年份)"), 0);
     m_list.ColumnAdd(kTimeColumn, 50, QStringLiteral("時間"), 2);
+    // The list and the box it sits in carry the same name for assistive technologies.
+    m_list.container()->setAccessibleName(QStringLiteral("播放清單"));
     m_list.hwnd()->setAccessibleName(QStringLiteral("播放清單"));
     m_list.setPlaying(-1);
     host->installEventFilter(this);
