@@ -4,6 +4,7 @@
 
 #include "ui/playlist/playlist_names.h"
 #include "ui/playlist/playlist_view.h"
+#include "menu_input.h"
 #include "message_box_input.h"
 #include "playlist_room_window.h"
 
@@ -362,6 +363,51 @@ TEST_F(ViewFixture, DraggingAboveOrBelowTheListScrollsItARow)
     sendMouse(port, QEvent::MouseButtonRelease, QPoint(60, -10), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(order().front(), 3);
     EXPECT_EQ(order()[1], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewFixture, TheSongMenuHandsOnExistingFilesAndLeavesCueSegmentsOut)
+{
+    const QString a = core.home.file(QStringLiteral("a.mp3"));
+    const QString b = core.home.file(QStringLiteral("b.flac"));
+    for (const QString& path : {a, b}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    songs().AddFile(a, QStringLiteral("A"), {}, {}, {}, {}, 1, 1, 0, 0, 0, 0, 0);
+    songs().AddFile(b, QStringLiteral("B"), {}, {}, {}, {}, 1, 1, 0, 1, 0, 40, 0);  // a CUE segment
+    songs().AddFile(core.home.file(QStringLiteral("gone.mp3")), QStringLiteral("C"), {}, {}, {}, {}, 1, 1, 0, 0, 0,
+                    0, 0);
+    QCoreApplication::processEvents();
+    std::vector<QStringList> tagged;
+    std::vector<QString> shownIn;
+    room->view().songMenu.showTagInfo = [&](const QStringList& files) { tagged.push_back(files); };
+    room->view().songMenu.showInFolder = [&](const QString& file) { shownIn.push_back(file); };
+
+    QStringList texts;
+    QString defaultItem;
+    songs().SetSelectList(true);
+    sonelle::testing::answerMenu(QStringLiteral("多媒體資訊"), [&](QMenu* menu) {
+        texts = sonelle::testing::menuTexts(menu);
+        defaultItem = menu->defaultAction() ? menu->defaultAction()->text() : QString();
+    });
+    QTest::mouseClick(viewport(), Qt::RightButton, {}, rowPoint(1));
+    EXPECT_EQ(texts, QStringList({"多媒體資訊", "開啟音樂檔目錄"}));
+    EXPECT_EQ(defaultItem, QStringLiteral("多媒體資訊"));
+    ASSERT_EQ(tagged.size(), 1u);
+    EXPECT_EQ(tagged[0], QStringList{a});
+
+    // The folder of the first selected song, only when its file is there.
+    songs().selectOnly(0);
+    sonelle::testing::answerMenu(QStringLiteral("開啟音樂檔目錄"));
+    QTest::mouseClick(viewport(), Qt::RightButton, {}, rowPoint(0));
+    songs().selectOnly(2);
+    sonelle::testing::answerMenu(QStringLiteral("開啟音樂檔目錄"));
+    QTest::mouseClick(viewport(), Qt::RightButton, {}, rowPoint(2));
+    EXPECT_EQ(shownIn, std::vector<QString>{a});
 }
 
 }  // namespace

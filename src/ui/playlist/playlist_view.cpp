@@ -44,6 +44,7 @@ PlaylistView::PlaylistView(QWidget* host, engine::Player& player, QObject* paren
     m_list.container()->setAccessibleName(QStringLiteral("播放清單"));
     m_list.hwnd()->setAccessibleName(QStringLiteral("播放清單"));
     m_list.setPlaying(-1);
+    songMenu.showInFolder = showFileInFolder;
     host->installEventFilter(this);
     m_list.Move(0, 0, host->width(), host->height());
     layoutColumns();
@@ -59,6 +60,10 @@ PlaylistView::PlaylistView(QWidget* host, engine::Player& player, QObject* paren
     });
     connect(&m_list, &clsListView::ItemActivate, this, &PlaylistView::onItemActivate);
     connect(&m_list, &clsListView::ColumnClick, this, &PlaylistView::onColumnClick);
+    connect(&m_list, &clsListView::Click, this, [this](int, int button) {
+        if (button == 2 && m_playlist)
+            ShowSongMenu(m_list.hwnd(), *m_playlist, songMenu);
+    });
     connect(&m_list, &clsListView::DragBegin, this, &PlaylistView::onDragBegin);
     connect(&m_list, &clsListView::MouseMove, this, &PlaylistView::onMouseMove);
     connect(&m_list, &clsListView::MouseUp, this, &PlaylistView::onMouseUp);

@@ -2,6 +2,7 @@
 
 #include "playlist/playlist_model.h"
 #include "ui/controls/cls_list_view.h"
+#include "ui/playlist/song_menu.h"
 
 #include <QHash>
 #include <QObject>
@@ -44,6 +45,9 @@ public:
     // nothing when it is not over the playlist names, else the name's row there (-1
     // between rows).
     std::function<std::optional<int>(QPoint global)> namesRowAt;
+    // The song menu's items (a right click on the list); showInFolder starts as the
+    // desktop's file manager.
+    SongMenuActions songMenu;
 
     // The text of a cell (OnData): 1 Title, 2 Artist, 3 Album with the year in
     // brackets when there is one, 4 Time as m:ss; column 0 and rows outside are empty.
