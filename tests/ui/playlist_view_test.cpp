@@ -411,3 +411,26 @@ TEST_F(ViewFixture, TheSongMenuHandsOnExistingFilesAndLeavesCueSegmentsOut)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewFixture, FindNextWrapsFromTheLastRowAndScrollsToTheMatch)
+{
+    fill(40);
+    room->LastSearchText = QStringLiteral("T03");  // without regard to case
+    clickRow(0);
+    list().EnsureVisible(39);
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, rowPoint(39));
+    ASSERT_EQ(songs().focusedRow(), 39);
+    room->findNext();
+    EXPECT_EQ(songs().selectedRows(), std::vector<int>{3});
+    EXPECT_EQ(shownSelection(), std::vector<int>{3});
+    EXPECT_EQ(list().FocusedItem(), 3);
+    EXPECT_TRUE(list().ItemVisible(3));
+
+    room->LastSearchText = QStringLiteral("no such song");
+    room->findNext();
+    EXPECT_EQ(shownSelection(), std::vector<int>{3});
+}
+
+}  // namespace

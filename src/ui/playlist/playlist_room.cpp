@@ -65,6 +65,13 @@ void PlaylistRoom::openMenuChoice(int item)
         active->ClearFile();
 }
 
+void PlaylistRoom::findNext()
+{
+    PlaylistModel* active = m_playlists.Active();
+    if (active && active->ListCount() > 0 && !LastSearchText.isEmpty())
+        active->nFind(LastSearchText);
+}
+
 void PlaylistRoom::ExportPlaylistDialog()
 {
     const PlaylistModel* active = m_playlists.Active();

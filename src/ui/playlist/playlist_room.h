@@ -43,6 +43,11 @@ public:
     // ExportPlaylistDialog: asks for a file name (and before overwriting a file), then
     // writes the active playlist there as M3U8 and keeps the file's folder as FolderPath.
     void ExportPlaylistDialog();
+    // The text last searched for (the search dialog sets it); findNext looks for it
+    // again from the row after the focused one, wrapping to the top.
+    QString LastSearchText;
+    void findNext();
+
     // The save dialog: a path, empty when cancelled, for a dialog starting in `folder`.
     // Set by tests; unset, a file dialog owned by the main window asks.
     std::function<QString(QWidget* owner, const QString& folder)> askSavePath;

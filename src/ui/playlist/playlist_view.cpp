@@ -211,9 +211,13 @@ void PlaylistView::followSelection()
     m_syncing = true;
     view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     const int focused = m_playlist ? m_playlist->focusedRow() : -1;
+    const bool moved = focused != m_list.FocusedItem();
     if (focused >= 0 && focused < m_list.ListCount())
         view->selectionModel()->setCurrentIndex(rows->index(focused, kTitleColumn), QItemSelectionModel::NoUpdate);
     m_syncing = false;
+    // A row the model moves the focus to (a search, a sort) is scrolled into view.
+    if (moved)
+        m_list.EnsureVisible(focused);
 }
 
 void PlaylistView::followPlaying()
