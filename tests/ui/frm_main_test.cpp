@@ -10,6 +10,7 @@
 #include "support/temp_home.h"
 #include "ui/main/frm_main.h"
 #include "ui/main/main_layout.h"
+#include "ui/main/status_line.h"
 #include "widget_input.h"
 
 #include <QTabBar>
@@ -175,6 +176,21 @@ TEST_F(MainWindowTest, WindowKeysActOnTheActivePlaylistInPlaylistModeOnly)
     player->setModeTab(engine::ModeTab::Folder);
     QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(list->SelCount(), 0);
+}
+
+TEST_F(MainWindowTest, TheSummaryFollowsWhicheverPlaylistIsActive)
+{
+    auto* title = window->findChild<StatusLine*>(QStringLiteral("picTitle"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(playlists.Create());  // made after start-up, then active
+    playlists.Active()->AddFile(QStringLiteral("/m/a.mp3"), QStringLiteral("a"), {}, {}, {}, {}, 61, 1, 0, 0, 0, 0, 0);
+    EXPECT_EQ(title->text(), playlists.Active()->GetListTimes());
+    EXPECT_FALSE(title->text().isEmpty());
+    playlists.Activate(0);
+    EXPECT_TRUE(title->text().isEmpty());
+    playlists.GetOne(1)->ClearFile();  // not the active one: the line stays
+    playlists.Active()->AddFile(QStringLiteral("/m/b.mp3"), QStringLiteral("b"), {}, {}, {}, {}, 5, 1, 0, 0, 0, 0, 0);
+    EXPECT_EQ(title->text(), playlists.Active()->GetListTimes());
 }
 
 }  // namespace

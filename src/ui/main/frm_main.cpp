@@ -200,15 +200,6 @@ void frmMain::bindPlaylists()
 {
     connect(&m_playlists, &PlaylistCollection::activeChanged, this, &frmMain::showActivePlaylist);
     connect(&m_playlists, &PlaylistCollection::namesChanged, this, &frmMain::showActivePlaylist);
-    for (int id = 0; id <= m_playlists.hBound(); ++id) {
-        PlaylistModel* list = m_playlists.GetOne(id);
-        const auto summary = [this, list] {
-            if (list == m_playlists.Active())
-                m_picTitle->ShowStatus(list->GetListTimes());
-        };
-        connect(list, &PlaylistModel::rowsChanged, this, summary);
-        connect(list, &PlaylistModel::songChanged, this, summary);
-    }
     showActivePlaylist();
 }
 
@@ -216,6 +207,12 @@ void frmMain::showActivePlaylist()
 {
     PlaylistModel* active = m_playlists.Active();
     m_player.setActivePlaylist(active);
+    // The summary follows the active playlist only, whichever it is now.
+    for (const QMetaObject::Connection& connection : m_summaryConnections)
+        disconnect(connection);
+    const auto summary = [this, active] { m_picTitle->ShowStatus(active->GetListTimes()); };
+    m_summaryConnections = {connect(active, &PlaylistModel::rowsChanged, this, summary),
+                            connect(active, &PlaylistModel::songChanged, this, summary)};
     m_tabStrip.TabText(0, active->Title().left(kTabTitleChars));
     m_picTitle->ShowStatus(active->GetListTimes());
 }

@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <memory>
 
 namespace sonelle {
@@ -96,6 +97,8 @@ private:
     int m_restoredState = kStateNormal;
     bool m_unloaded = false;
     bool m_loaded = false;
+
+    std::array<QMetaObject::Connection, 2> m_summaryConnections;  // to the active playlist
 
     QWidget* m_client;
     CommandDispatcher m_commands;
