@@ -193,4 +193,16 @@ TEST_F(MainWindowTest, TheSummaryFollowsWhicheverPlaylistIsActive)
     EXPECT_EQ(title->text(), playlists.Active()->GetListTimes());
 }
 
+TEST_F(MainWindowTest, AStoredBarBeyondItsLimitStartsAtTheLimit)
+{
+    window.reset();
+    store->setValue(QStringLiteral("Setting"), QStringLiteral("LeftMainBar"), 600);
+    store->setValue(QStringLiteral("Windows"), QStringLiteral("Width"), 12000);  // 800 px
+    window = std::make_unique<frmMain>(session, *store, ShowRequest::Normal, *player, playlists);
+    window->Form_Load();
+    window->show();
+    EXPECT_EQ(window->width(), 800);
+    EXPECT_EQ(part("picL")->x(), 450);
+}
+
 }  // namespace
