@@ -8,10 +8,6 @@
 #include "audio/fft_analyzer.h"
 #include "audio/tempo_stream.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -40,7 +36,7 @@ struct Library::Entry {
 Library::Library(LibraryOptions options)
     : m_options(std::move(options)), m_mixer(std::make_unique<Mixer>()), m_decodeThreads(std::make_shared<DecodeThreads>())
 {
-    av_log_set_level(AV_LOG_QUIET);  // a bad file is skipped, not reported on stderr
+    // FFmpeg is quietened as it is mapped, on the first stream (lazy_ffmpeg.cpp).
     std::string output = m_options.output;
     if (const char* env = std::getenv("SONELLE_AUDIO_OUT"); m_options.useEnvironment && env && *env)
         output = env;

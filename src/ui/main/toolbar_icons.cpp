@@ -1,5 +1,6 @@
 #include "ui/main/toolbar_icons.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QString>
@@ -175,13 +176,19 @@ QImage muteStrip()
 
 QIcon appIcon()
 {
-    QIcon icon;
+    // Rendered once per application object (the main window and the tray both ask for it);
+    // dropped when the application goes, while pixmaps may still be freed.
+    static QIcon cached;
+    if (!cached.isNull())
+        return cached;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const QImage image = renderOwnIcon("app.svg", size);
         if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
+            cached.addPixmap(QPixmap::fromImage(image));
     }
-    return icon;
+    if (!cached.isNull())
+        qAddPostRoutine([] { cached = QIcon(); });
+    return cached;
 }
 
 }  // namespace sonelle
