@@ -146,9 +146,17 @@ private:
     bool m_ok = false;
 };
 
+// One connection for the whole run: an X server without -noreset resets when its last
+// client leaves, which would lose the display between benchmarks.
+MapWatcher& watcherOnce()
+{
+    static MapWatcher watcher;
+    return watcher;
+}
+
 void BM_StartToFirstWindow(benchmark::State& state)
 {
-    MapWatcher watcher;
+    MapWatcher& watcher = watcherOnce();
     if (!watcher.ok()) {
         state.SkipWithError("no X display");
         return;
@@ -167,7 +175,7 @@ BENCHMARK(BM_StartToFirstWindow)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 void BM_IdleResidentSize(benchmark::State& state)
 {
-    MapWatcher watcher;
+    MapWatcher& watcher = watcherOnce();
     if (!watcher.ok()) {
         state.SkipWithError("no X display");
         return;
