@@ -67,6 +67,7 @@ constexpr char kUsage[] =
 
 int main(int argc, char** argv)
 {
+    holdQuitSignals();
     const CommandLine line = parseCommandLine(argc, argv);
     if (line.help) {
         std::fputs(kUsage, stdout);

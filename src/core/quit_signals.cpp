@@ -1,5 +1,7 @@
 #include "core/quit_signals.h"
 
+#include <pthread.h>
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -21,10 +23,33 @@ void onSignal(int)
 
 }  // namespace
 
+namespace {
+
+sigset_t quitSignalSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&set, sig);
+    return set;
+}
+
+}  // namespace
+
+void holdQuitSignals()
+{
+    const sigset_t set = quitSignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+    const sigset_t set = quitSignalSet();
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+        // No way to hand them over: the signals act as they would by default.
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         return;
+    }
     m_notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char byte;
@@ -37,6 +62,8 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
     action.sa_flags = SA_RESTART;
     for (const int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaction(sig, &action, nullptr);
+    // A signal held since start-up is handled now, on this (the UI) thread.
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 QuitSignals::~QuitSignals()

@@ -243,7 +243,10 @@ def black_pixels(png, x, y, width, height):
 
 
 def close_window(window_id):
-    """What a window manager's close box does: WM_DELETE_WINDOW to the client."""
+    """What a window manager's close box does: WM_DELETE_WINDOW to the client. A window
+    manager sends it again when the first click brings nothing; so do the tests
+    (close_until), since a message sent in the first instants after the window maps has
+    been seen to go unanswered."""
     from Xlib import X, display, protocol
     d = display.Display()
     window = d.create_resource_object("window", int(window_id))
@@ -254,6 +257,17 @@ def close_window(window_id):
     window.send_event(event, event_mask=X.NoEventMask)
     d.flush()
     d.close()
+
+
+def close_until(window_id, done, timeout=30.0):
+    """Closes like a user who clicks the close box again after a few seconds without
+    effect; gives whether `done` came true."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        close_window(window_id)
+        if wait_until(done, timeout=5.0):
+            return True
+    return False
 
 
 def make_tone_file(path, frequency, seconds):

@@ -258,8 +258,8 @@ class TrayAndExit(WindowCase):
             time.sleep(1.0)
             w = self.start(accessible=False)
             size = w.geometry()
-            desktop.close_window(w.window_id)
-            self.assertTrue(wait_until(lambda: not w.mapped()), "the window did not hide: " + w.stderr())
+            self.assertTrue(desktop.close_until(w.window_id, lambda: not w.mapped()),
+                            "the window did not hide: " + w.stderr())
             self.assertIsNone(w.proc.poll())
             # The icon in the tray brings the window back at its size.
             icon = wait_until(lambda: tray_icon_position(w))
@@ -277,8 +277,7 @@ class TrayAndExit(WindowCase):
 
     def test_without_a_tray_closing_quits_and_saves(self):
         w = self.start(accessible=False)
-        desktop.close_window(w.window_id)
-        self.assertTrue(wait_until(lambda: w.proc.poll() is not None),
+        self.assertTrue(desktop.close_until(w.window_id, lambda: w.proc.poll() is not None),
                         "still running; window mapped: %s; stderr: %s" % (w.mapped(), w.stderr()))
         self.assertEqual(w.proc.returncode, 0)
         self.assertEqual(self.setting("PlayListCount"), "1")
