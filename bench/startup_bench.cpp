@@ -154,20 +154,29 @@ MapWatcher& watcherOnce()
     return watcher;
 }
 
-void BM_StartToFirstWindow(benchmark::State& state)
+// Starts the player and waits for its window; false (the benchmark marked as failed) when
+// there is no display or the window never maps.
+bool startAndMap(benchmark::State& state, PlayerProcess& player, Clock::time_point& mapped)
 {
     MapWatcher& watcher = watcherOnce();
     if (!watcher.ok()) {
         state.SkipWithError("no X display");
-        return;
+        return false;
     }
+    if (player.pid() <= 0 || !watcher.waitForMap(player.pid(), mapped, std::chrono::seconds(60))) {
+        state.SkipWithError("the player's window never mapped");
+        return false;
+    }
+    return true;
+}
+
+void BM_StartToFirstWindow(benchmark::State& state)
+{
     for (auto _ : state) {
         PlayerProcess player;
         Clock::time_point mapped;
-        if (player.pid() <= 0 || !watcher.waitForMap(player.pid(), mapped, std::chrono::seconds(60))) {
-            state.SkipWithError("the player's window never mapped");
+        if (!startAndMap(state, player, mapped))
             return;
-        }
         state.SetIterationTime(std::chrono::duration<double>(mapped - player.started()).count());
     }
 }
@@ -175,19 +184,12 @@ BENCHMARK(BM_StartToFirstWindow)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 void BM_IdleResidentSize(benchmark::State& state)
 {
-    MapWatcher& watcher = watcherOnce();
-    if (!watcher.ok()) {
-        state.SkipWithError("no X display");
-        return;
-    }
     long resident = 0;
     for (auto _ : state) {
         PlayerProcess player;
         Clock::time_point mapped;
-        if (player.pid() <= 0 || !watcher.waitForMap(player.pid(), mapped, std::chrono::seconds(60))) {
-            state.SkipWithError("the player's window never mapped");
+        if (!startAndMap(state, player, mapped))
             return;
-        }
         std::this_thread::sleep_for(std::chrono::seconds(5));
         resident = player.residentBytes();
     }

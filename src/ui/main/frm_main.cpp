@@ -5,6 +5,7 @@
 #include "engine/player.h"
 #include "playlist/playlist_collection.h"
 #include "ui/main/main_layout.h"
+#include "ui/main/picture_box.h"
 #include "ui/main/size_grip.h"
 #include "ui/main/spectrum_view.h"
 #include "ui/main/status_line.h"
@@ -36,14 +37,6 @@ QSize twipsFromPixels(QSize pixels)
     return {sonelle::twipsFromPixels(pixels.width()), sonelle::twipsFromPixels(pixels.height())};
 }
 
-QWidget* makeBox(QWidget* parent, const char* name, const QString& accessibleName)
-{
-    auto* box = new QWidget(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAccessibleName(accessibleName);
-    return box;
-}
-
 QString settingKey(const char* key)
 {
     return QString::fromLatin1(key);
@@ -63,8 +56,8 @@ frmMain::frmMain(Session& session, SettingsStore& settings, ShowRequest showRequ
       m_playlists(playlists),
       m_client(new QWidget(this)),
       m_commands(player),
-      m_picInfo(makeBox(m_client, "picInfo", QStringLiteral("歌詞"))),
-      m_picTab(makeBox(m_client, "picTab", QStringLiteral("模式"))),
+      m_picInfo(makePictureBox(m_client, "picInfo", QStringLiteral("歌詞"))),
+      m_picTab(makePictureBox(m_client, "picTab", QStringLiteral("模式"))),
       m_playlistPane(m_client, {"picPlistMode", "picList", "picL", "picPlayList"}),
       m_folderPane(m_client, {"picFolderMode", "picTreeView", "picF", "picFolder"}),
       m_picTitle(new StatusLine(m_client)),

@@ -1,27 +1,19 @@
 #include "ui/main/mode_pane.h"
 
+#include "ui/main/picture_box.h"
+
 #include <QWidget>
 
 namespace sonelle {
-namespace {
-
-QWidget* makeBox(QWidget* parent, const char* name)
-{
-    auto* box = new QWidget(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
-}  // namespace
 
 ModePane::~ModePane() = default;
 
 ModePane::ModePane(QWidget* window, Names names, QObject* parent)
     : QObject(parent),
-      m_container(makeBox(window, names.container)),
-      m_left(makeBox(m_container, names.left)),
-      m_bar(makeBox(m_container, names.bar)),
-      m_right(makeBox(m_container, names.right))
+      m_container(makePictureBox(window, names.container)),
+      m_left(makePictureBox(m_container, names.left)),
+      m_bar(makePictureBox(m_container, names.bar)),
+      m_right(makePictureBox(m_container, names.right))
 {
     m_bar->setAccessibleName(QStringLiteral("分隔線"));
 }

@@ -3,6 +3,7 @@
 #include "engine/player.h"
 #include "ui/main/command_dispatcher.h"
 #include "ui/main/main_layout.h"
+#include "ui/main/picture_box.h"
 #include "ui/main/toolbar_icons.h"
 
 #include <QSlider>
@@ -32,24 +33,16 @@ void nameOverflowButton(QToolBar* toolbar)
         more->setAccessibleName(QStringLiteral("更多"));
 }
 
-QWidget* makeBox(QWidget* window, const char* name, const QString& accessibleName)
-{
-    auto* box = new QWidget(window);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAccessibleName(accessibleName);
-    return box;
-}
-
 }  // namespace
 
 TransportBar::TransportBar(QWidget* window, engine::Player& player, CommandDispatcher& commands, QObject* parent)
     : QObject(parent),
       m_player(player),
       m_commands(commands),
-      m_picToolbar(makeBox(window, "picToolbar", QStringLiteral("工具列"))),
-      m_picSliderH(makeBox(window, "picSliderH", QStringLiteral("播放位置"))),
-      m_picToolMutebar(makeBox(window, "picToolMutebar", QStringLiteral("靜音"))),
-      m_picSliderVolH(makeBox(window, "picSliderVolH", QStringLiteral("音量")))
+      m_picToolbar(makePictureBox(window, "picToolbar", QStringLiteral("工具列"))),
+      m_picSliderH(makePictureBox(window, "picSliderH", QStringLiteral("播放位置"))),
+      m_picToolMutebar(makePictureBox(window, "picToolMutebar", QStringLiteral("靜音"))),
+      m_picSliderVolH(makePictureBox(window, "picSliderVolH", QStringLiteral("音量")))
 {
     buildToolbar();
     buildMuteBar();
