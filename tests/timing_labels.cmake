@@ -11,8 +11,9 @@ set(sonelle_timing_patterns
     "^audio\\.StreamRequests\\.SeekIntoAnHourOfAac"
     "^engine\\.PlayerTest\\.(ALostSoundDevice|AStationThatNeverAnswers|ANewerOpenCancels|DraggingTheVolume)"
     "^app\\.PlayerProcess\\."
+    "^hotkeys\\.HotKeyX11\\."
     "^tags\\.TagsTool\\.SavesKilledAtRandomMoments")
-foreach(part core ui audio engine app tags)
+foreach(part core ui audio engine app tags hotkeys)
     foreach(test IN LISTS test_${part}_TESTS)
         foreach(pattern IN LISTS sonelle_timing_patterns)
             if(test MATCHES "${pattern}")
