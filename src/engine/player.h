@@ -136,6 +136,10 @@ public:
     void SetMute(MuteButton button);
     // The play-mode menu: keeps and writes LoopIndex.
     void setLoopIndex(int loopIndex);
+    // The play-mode hotkeys: the mode in memory only; the settings keep the stored one.
+    void keepLoopIndex(int loopIndex) { m_settings.LoopIndex = loopIndex; }
+    // The Lyric option (1 on): whether the next track looks for its lyrics.
+    void setLyric(int lyric) { m_settings.Lyric = lyric; }
 
     // --- play order ---
     // Plays the playing row of a playlist (else its first selected row).

@@ -3,6 +3,8 @@
 #include "core/app_title.h"
 #include "core/settings_store.h"
 #include "engine/player.h"
+#include "hotkeys/cls_hot_key.h"
+#include "hotkeys/hot_key_settings.h"
 #include "playlist/playlist_collection.h"
 #include "ui/main/main_layout.h"
 #include "ui/main/picture_box.h"
@@ -11,6 +13,7 @@
 #include "ui/main/status_line.h"
 #include "ui/main/toolbar_icons.h"
 #include "ui/main/transport_bar.h"
+#include "ui/options/frm_option.h"
 #include "ui/playlist/playlist_room.h"
 
 #include <QCloseEvent>
@@ -65,7 +68,8 @@ frmMain::frmMain(Session& session, SettingsStore& settings, ShowRequest showRequ
       m_ePic(nullptr),
       m_picBarSize(new SizeGrip(m_client)),
       m_tray(this, player),
-      m_keys(this, player, playlists)
+      m_keys(this, player, playlists),
+      m_hotKeyCommands(m_commands, player, playlists)
 {
     setWindowTitle(QStringLiteral("Sonelle"));
     m_client->setAccessibleName(QStringLiteral("Sonelle"));
@@ -101,6 +105,7 @@ void frmMain::Form_Load()
     m_playlistRoom->setSettings(&m_settings);
     m_commands.openMenuChoice = [this](int item) { m_playlistRoom->openMenuChoice(item); };
     m_keys.findNext = [this] { m_playlistRoom->findNext(); };
+    bindHotKeys();
     m_player.StopPlayback(false);
 
     const int mode = m_settings.number(kSetting, settingKey("FolderMode"));
@@ -177,6 +182,48 @@ void frmMain::bindPlayer()
         else
             m_picStatusBar->ShowStatus(QStringLiteral("%1：%2").arg(reason, address));
     });
+}
+
+void frmMain::bindHotKeys()
+{
+    m_hotKeyCommands.showFolderMode = [this] {
+        m_tabStrip.setSelectedItem(2);
+        TabStrip_Click();
+    };
+    m_hotKeyCommands.openSearch = [this] {
+        if (m_keys.openSearch)
+            m_keys.openSearch();
+    };
+    m_hotKeyCommands.findNext = [this] { m_playlistRoom->findNext(); };
+    m_commands.showOptions = [this] { showOptions(); };
+
+    m_hotKeys = std::make_unique<clsHotKey>();
+    connect(m_hotKeys.get(), &clsHotKey::HotKey, &m_hotKeyCommands,
+            [this](const QString& name) { m_hotKeyCommands.HotKey(name); });
+    if (m_session.settings.HotKey == 1)
+        RegisterAllHotKeys(*m_hotKeys, m_settings);
+}
+
+void frmMain::showOptions()
+{
+    if (!m_options && m_hotKeys) {
+        m_options = new frmOption(m_settings, m_session.settings, *m_hotKeys, this);
+        m_options->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_options, &frmOption::optionChanged, this, &frmMain::applyOption);
+    }
+    if (m_options) {
+        m_options->show();
+        m_options->raise();
+        m_options->activateWindow();
+    }
+}
+
+void frmMain::applyOption(const QString& key, int value)
+{
+    if (key == QLatin1String("XCancel"))
+        m_session.QuitRequested = value == 1;
+    else if (key == QLatin1String("Lyric"))
+        m_player.setLyric(value);
 }
 
 void frmMain::restorePlaylists()
@@ -387,6 +434,9 @@ bool frmMain::Form_Unload()
 
     m_player.StopPlayback(false);
     m_tray.hide();
+    if (m_options)
+        m_options->close();
+    m_hotKeys.reset();  // every hotkey released
     savePlacementNow();
     // What the unload saved is on disk before the window goes, whatever ends the process
     // next.

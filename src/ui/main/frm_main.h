@@ -5,11 +5,14 @@
 #include "ui/controls/cls_tab_strip.h"
 #include "ui/controls/cls_timer.h"
 #include "ui/main/command_dispatcher.h"
+#include "ui/main/hot_key_commands.h"
 #include "ui/main/mode_pane.h"
 #include "ui/main/tray_room.h"
 #include "ui/main/window_keys.h"
+#include "ui/options/frm_option.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -18,6 +21,7 @@ namespace sonelle {
 
 class PlaylistCollection;
 class PlaylistRoom;
+class clsHotKey;
 class SettingsStore;
 class SizeGrip;
 class SpectrumView;
@@ -59,6 +63,9 @@ public:
     CommandDispatcher& commands() { return m_commands; }
     TrayRoom& tray() { return m_tray; }
     WindowKeys& keys() { return m_keys; }
+    HotKeyCommands& hotKeyCommands() { return m_hotKeyCommands; }
+    // The options window while it is open.
+    frmOption* options() const { return m_options; }
     ModePane& playlistPane() { return m_playlistPane; }
     ModePane& folderPane() { return m_folderPane; }
     // The lyrics panel, the room of the lyrics lines.
@@ -84,6 +91,9 @@ private:
     void TabStrip_Click();
     void showActivePlaylist();
     void tmrVis_Timer();
+    void bindHotKeys();
+    void showOptions();
+    void applyOption(const QString& key, int value);
     bool Form_Unload();
     void savePlacementNow();
     int currentState() const;
@@ -115,6 +125,9 @@ private:
     clsTimer m_tmrVis;
     TrayRoom m_tray;
     WindowKeys m_keys;
+    HotKeyCommands m_hotKeyCommands;
+    std::unique_ptr<clsHotKey> m_hotKeys;  // from Form_Load until the unload releases every hotkey
+    QPointer<frmOption> m_options;
     // Last, so that it goes before the panes it lives in.
     std::unique_ptr<PlaylistRoom> m_playlistRoom;
 };
