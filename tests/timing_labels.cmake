@@ -12,6 +12,7 @@ set(sonelle_timing_patterns
     "^engine\\.PlayerTest\\.(ALostSoundDevice|AStationThatNeverAnswers|ANewerOpenCancels|DraggingTheVolume)"
     "^app\\.PlayerProcess\\."
     "^hotkeys\\.HotKeyX11\\."
+    "^ui\\.OptionsWindowTest\\.SavedAndRestoredHotkeysUnderX$"
     "^tags\\.TagsTool\\.SavesKilledAtRandomMoments")
 foreach(part core ui audio engine app tags hotkeys)
     foreach(test IN LISTS test_${part}_TESTS)

@@ -7,6 +7,7 @@
 #include "hotkeys/hot_key_registrar.h"
 #include "hotkeys/hot_key_settings.h"
 #include "hotkeys/hot_key_table.h"
+#include "support/recording_registrar.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -18,30 +19,10 @@
 #include <vector>
 
 using namespace sonelle;
+using sonelle::testing::RecordingRegistrar;
 using sonelle::testing::TempHome;
 
 namespace {
-
-// Records registrations; refuses names already held and the combinations in `taken`.
-class RecordingRegistrar : public HotKeyRegistrar {
-public:
-    bool mAddHotKey(const QString& name, int virtualKey, int modifiers) override
-    {
-        if (m_held.contains(name) || taken.contains(modifiers * 1000 + virtualKey))
-            return false;
-        m_held.insert(name, modifiers * 1000 + virtualKey);
-        added.emplace_back(name, virtualKey, modifiers);
-        return true;
-    }
-    bool mDeleteHotKey(const QString& name) override { return m_held.remove(name) > 0; }
-
-    QSet<int> taken;
-    std::vector<std::tuple<QString, int, int>> added;
-    int heldCount() const { return int(m_held.size()); }
-
-private:
-    QMap<QString, int> m_held;
-};
 
 QString settingsWith(const TempHome& home, const QList<std::pair<QString, QString>>& keys)
 {
