@@ -50,7 +50,8 @@ class OtherXClient:
                                     ctypes.c_int, ctypes.c_int, ctypes.c_int]
         self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = self.x.XOpenDisplay(None)
+        # Xvfb refuses connections while it resets after its last client left.
+        self.display = wait_until(lambda: self.x.XOpenDisplay(None), timeout=10)
         if not self.display:
             raise AssertionError("cannot open the X display")
         self.root = self.x.XDefaultRootWindow(self.display)

@@ -6,6 +6,7 @@
 #include "hotkeys/virtual_keys.h"
 #include "support/child_process.h"
 #include "support/run_program.h"
+#include "support/x_connection.h"
 
 #include <gtest/gtest.h>
 
@@ -30,18 +31,8 @@ using sonelle::testing::runProgram;
 
 namespace {
 
-struct Disconnect {
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, Disconnect>;
-
-Connection connectTo(const char* display)
-{
-    Connection connection{xcb_connect(display, nullptr)};
-    if (xcb_connection_has_error(connection.get()))
-        return nullptr;
-    return connection;
-}
+using Connection = sonelle::testing::XConnection;
+using sonelle::testing::connectToX;
 
 xcb_window_t rootOf(xcb_connection_t* c)
 {
@@ -51,7 +42,7 @@ xcb_window_t rootOf(xcb_connection_t* c)
 // Another X client, grabbing keys on the root window as any hotkey program would.
 class OtherClient {
 public:
-    OtherClient() : m_connection(connectTo(nullptr)), m_symbols(xcb_key_symbols_alloc(m_connection.get())) {}
+    OtherClient() : m_connection(connectToX()), m_symbols(xcb_key_symbols_alloc(m_connection.get())) {}
     ~OtherClient() { xcb_key_symbols_free(m_symbols); }
 
     bool grab(uint32_t keysym, uint16_t mask)
@@ -84,11 +75,22 @@ private:
 
 class HotKeyX11 : public ::testing::Test {
 protected:
+    // Held from the first test to the last, so that the server does not reset between
+    // them whenever the other clients happen to be gone.
+    static void SetUpTestSuite()
+    {
+        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            keeper = connectToX();
+    }
+    static void TearDownTestSuite() { keeper.reset(); }
+    static inline Connection keeper;
+
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "no X display";
-        m_connection = connectTo(nullptr);
+        ASSERT_TRUE(keeper) << "no X connection";
+        m_connection = connectToX();
         ASSERT_TRUE(m_connection);
     }
 
@@ -235,7 +237,7 @@ TEST(HotKeyServerGone, RefusedAndReleasedWithoutACrash)
     const QByteArray number = server.readLine(20000).trimmed();
     ASSERT_FALSE(number.isEmpty());
     const QByteArray display = ":" + number;
-    Connection connection = connectTo(display.constData());
+    Connection connection = connectToX(display.constData());
     ASSERT_TRUE(connection);
     {
         clsHotKey hotKeys(connection.get());

@@ -14,6 +14,7 @@
 #include "support/recording_registrar.h"
 #include "support/run_program.h"
 #include "support/temp_home.h"
+#include "support/x_connection.h"
 #include "ui/options/frm_option.h"
 #include "ui/options/hot_key_edit.h"
 #include "widget_input.h"
@@ -299,8 +300,9 @@ TEST_F(OptionsWindowTest, SavedAndRestoredHotkeysUnderX)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X display";
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(connection));
+    const sonelle::testing::XConnection held = sonelle::testing::connectToX();
+    ASSERT_TRUE(held);
+    xcb_connection_t* connection = held.get();
     {
         clsHotKey hotKeys(connection);
         QStringList pressed;
@@ -340,7 +342,6 @@ TEST_F(OptionsWindowTest, SavedAndRestoredHotkeysUnderX)
         EXPECT_EQ(send({"alt+F1", "F10", "shift+F10"}), QStringList({"1", "8"}));
         window.reset();
     }
-    xcb_disconnect(connection);
 }
 
 }  // namespace
