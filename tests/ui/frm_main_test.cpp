@@ -13,6 +13,7 @@
 #include "ui/main/status_line.h"
 #include "widget_input.h"
 
+#include <QCheckBox>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,32 @@ TEST_F(MainWindowTest, WindowKeysActOnTheActivePlaylistInPlaylistModeOnly)
     player->setModeTab(engine::ModeTab::Folder);
     QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(list->SelCount(), 0);
+}
+
+TEST_F(MainWindowTest, OptionsOpenModalAndTheCloseBoxOptionTakesEffectAtOnce)
+{
+    window->commands().ToolBar_ButtonClick(CommandDispatcher::kOptions);
+    frmOption* options = window->options();
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_EQ(options->windowModality(), Qt::ApplicationModal);
+    window->commands().ToolBar_ButtonClick(CommandDispatcher::kOptions);  // the same window again
+    EXPECT_EQ(window->options(), options);
+
+    auto* xCancel = options->findChild<QCheckBox*>(QStringLiteral("chkXCancel"));
+    ASSERT_NE(xCancel, nullptr);
+    EXPECT_FALSE(window->QuitRequested());
+    xCancel->click();
+    EXPECT_TRUE(window->QuitRequested());
+    EXPECT_EQ(stored("XCancel"), 1);
+    xCancel->click();
+    EXPECT_FALSE(window->QuitRequested());
+
+    // The folder-mode hotkey selects the tab as a click would.
+    window->hotKeyCommands().HotKey(QStringLiteral("14"));
+    EXPECT_FALSE(part("picPlistMode")->isVisible());
+    EXPECT_TRUE(part("picFolderMode")->isVisible());
+    EXPECT_EQ(player->modeTab(), engine::ModeTab::Folder);
 }
 
 TEST_F(MainWindowTest, TheSummaryFollowsWhicheverPlaylistIsActive)
