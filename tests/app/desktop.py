@@ -40,10 +40,12 @@ def start_accessibility_bus():
 
 
 def write_store(build, path, title, songs, marked=0):
-    """A playlist store file through the companion: songs are (file, title, seconds)."""
+    """A playlist store file through the companion: songs are (file, title, seconds), stored
+    as songs whose tags were read (Tag 1), so the player shows these titles rather than
+    reading the files' own."""
     import json
     doc = {"Title": title, "Marked": marked,
-           "Songs": [{"File": f, "Title": t, "Time": s} for f, t, s in songs]}
+           "Songs": [{"File": f, "Title": t, "Time": s, "Tag": 1} for f, t, s in songs]}
     subprocess.run([os.path.join(build, "sonelle-tool"), "store", "write", path],
                    input=json.dumps(doc).encode(), check=True)
 
