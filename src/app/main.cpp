@@ -8,7 +8,9 @@
 #include "core/settings_store.h"
 #include "core/single_instance.h"
 #include "core/startup.h"
+#include "core/text_codec.h"
 #include "engine/engine_start.h"
+#include "engine/file_seconds.h"
 #include "engine/player.h"
 #include "playlist/playlist_collection.h"
 #include "ui/main/frm_main.h"
@@ -131,6 +133,13 @@ int main(int argc, char** argv)
     engine::Player player(library, engine::playerSettingsFrom(settings));
 
     frmMain window(session, settings, line.show, player, playlists);
+    AddOptions adding;
+    adding.import.supportedExtensions = engineStart.formats.SupportedExtensions;
+    adding.import.codePage = codePageSetting(settings);
+    adding.import.workingFolder = folders.home;
+    adding.import.streamSeconds = engine::streamSecondsOf(library);
+    adding.supportedPatterns = engineStart.formats.SupportedPatterns;
+    window.setAddOptions(adding, engineStart.formats.OpenFileFilter);
     window.Form_Load();
     window.showStored();
     // A window hidden to the tray closes without ending the event loop by itself.

@@ -14,7 +14,7 @@ SupportedFormats buildSupportedFormats(const std::vector<audio::PluginFormat>& p
     const QChar nul(u'\0');
     const QString builtIn = QString::fromUtf16(kBuiltInPatterns);
 
-    QString perFormat = u"BASS 內建解碼核心 ("_qs + builtIn + u')' + nul + builtIn;
+    QString perFormat = u"內建解碼核心 ("_qs + builtIn + u')' + nul + builtIn;
     QString pluginPatterns;
     for (const audio::PluginFormat& format : pluginFormats) {
         const QString patterns = QString::fromUtf8(format.patterns);

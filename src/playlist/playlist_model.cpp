@@ -71,6 +71,7 @@ void PlaylistModel::AddFile(clsItem song, int sIndex)
     if (sIndex >= 0 && sIndex < ListCount()) {
         m_songs.AddItem(std::move(song), sIndex);
         m_selected.insert(m_selected.begin() + sIndex, 0);
+        m_ids.insert(m_ids.begin() + sIndex, ++m_lastId);
         if (m_playing >= sIndex)
             ++m_playing;
         if (m_focused >= sIndex)
@@ -78,6 +79,7 @@ void PlaylistModel::AddFile(clsItem song, int sIndex)
     } else {
         m_songs.AddItem(std::move(song), -1);
         m_selected.push_back(0);
+        m_ids.push_back(++m_lastId);
     }
 }
 
@@ -94,6 +96,22 @@ void PlaylistModel::reserve(int rows)
 {
     m_songs.reserve(rows);
     m_selected.reserve(size_t(std::max(rows, 0)));
+    m_ids.reserve(size_t(std::max(rows, 0)));
+}
+
+quint64 PlaylistModel::songId(int row) const
+{
+    return row >= 0 && row < int(m_ids.size()) ? m_ids[size_t(row)] : 0;
+}
+
+int PlaylistModel::rowOfSong(quint64 id, int hint) const
+{
+    if (id == 0)
+        return -1;
+    if (songId(hint) == id)
+        return hint;
+    const auto found = std::find(m_ids.begin(), m_ids.end(), id);
+    return found == m_ids.end() ? -1 : int(found - m_ids.begin());
 }
 
 void PlaylistModel::SetFile()
@@ -128,6 +146,7 @@ void PlaylistModel::ClearFile()
     markDirty(kRows | kSelection);
     m_songs.Clear();
     std::vector<char>().swap(m_selected);
+    std::vector<quint64>().swap(m_ids);
     m_selCount = 0;
     m_focused = -1;
     m_playing = -1;
@@ -245,11 +264,19 @@ void PlaylistModel::copyInto(clsArray& items) const
 
 void PlaylistModel::rebuildFrom(const clsArray& items)
 {
+    // The keys of `items` are the rows the songs had (copyInto), so each song takes its
+    // identity along to its new row.
     const int focused = m_focused;
+    std::vector<quint64> ids = std::move(m_ids);
+    const quint64 lastId = m_lastId;
     ClearFile();
     reserve(items.Count());
-    for (int position = 0; position < items.Count(); ++position)
+    for (int position = 0; position < items.Count(); ++position) {
         AddFile(items.Item(position));
+        const int key = items.keyByIndex(position);
+        m_ids[size_t(position)] = key >= 0 && key < int(ids.size()) ? ids[size_t(key)] : 0;
+    }
+    m_lastId = lastId;
     setFocusedRow(focused);
 }
 

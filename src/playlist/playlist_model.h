@@ -71,6 +71,15 @@ public:
     // Empties the list: no songs, no mark, no selection, total 0.
     void ClearFile();
 
+    // --- song identity ---
+    // A number that stays with a song while the list is sorted, reordered or shortened
+    // around it: given when the song is added (1, 2, 3 ... for this list, never reused),
+    // so work started on a song (a tag read) finds it again, or finds it gone. 0 outside.
+    quint64 songId(int row) const;
+    // The row of the song with `id`, -1 when it has left the list. `hint`, the row it was
+    // last seen at, is tried first.
+    int rowOfSong(quint64 id, int hint = -1) const;
+
     // The count-and-time line: "共 N 首音樂、總時間：" and the total as m:ss or h:mm:ss;
     // empty for an empty list (the strip is cleared).
     QString GetListTimes() const;
@@ -147,6 +156,8 @@ private:
 
     clsSongArray m_songs;
     std::vector<char> m_selected;  // one flag a row, same length as m_songs
+    std::vector<quint64> m_ids;    // songId of each row, same length as m_songs
+    quint64 m_lastId = 0;
     int m_selCount = 0;
     int m_focused = -1;
     int m_playing = -1;

@@ -8,8 +8,13 @@
 
 #include "tool/commands.h"
 
+#include "audio/library.h"
+#include "audio/plugin_host.h"
+#include "core/app_folders.h"
 #include "core/atomic_file.h"
 #include "core/path_ops.h"
+#include "engine/engine_start.h"
+#include "engine/file_seconds.h"
 #include "playlist/m3u8_export.h"
 #include "playlist/playlist_import.h"
 #include "playlist/store_file.h"
@@ -19,11 +24,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QtEndian>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace sonelle::tool {
 namespace {
@@ -114,40 +119,26 @@ std::optional<clsItem> songFromJson(const QJsonValue& value, QString& error)
     return song;
 }
 
-// The length of a PCM WAV file from its header: the data chunk's size over the byte rate
-// of its fmt chunk. The audio library's measurement replaces it once the tool starts the
-// library; until then other files count as files it cannot open.
-std::optional<double> wavSeconds(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray header = file.read(12);
-    if (header.size() != 12 || !header.startsWith("RIFF") || header.mid(8, 4) != "WAVE")
-        return std::nullopt;
-    quint32 byteRate = 0;
-    for (;;) {
-        const QByteArray chunk = file.read(8);
-        if (chunk.size() != 8)
-            return std::nullopt;
-        const quint32 size = qFromLittleEndian<quint32>(chunk.constData() + 4);
-        if (chunk.startsWith("fmt ")) {
-            const QByteArray format = file.read(size);
-            if (format.size() < 16)
-                return std::nullopt;
-            byteRate = qFromLittleEndian<quint32>(format.constData() + 8);
-            if (size % 2 != 0)
-                file.skip(1);
-        } else if (chunk.startsWith("data")) {
-            if (byteRate == 0)
-                return std::nullopt;
-            const qint64 available = file.size() - file.pos();
-            return double(std::min<qint64>(size, available)) / byteRate;
-        } else if (!file.skip(size + (size % 2))) {
-            return std::nullopt;
+// The audio library the import measures CUE audio files with, as the player does:
+// started with the player's plug-ins on the first file it is asked about, so a list
+// without a CUE sheet starts nothing.
+class AudioMeasure {
+public:
+    std::optional<double> seconds(const QString& path)
+    {
+        if (!m_library) {
+            m_library = std::make_unique<audio::Library>(
+                audio::LibraryOptions{.output = "null", .manualClock = true, .useEnvironment = false});
+            m_plugins.attach(*m_library);
+            engine::StartEngine(*m_library, executableFolder() + QStringLiteral("Plugin/"));
         }
+        return engine::fileSeconds(*m_library, path);
     }
-}
+
+private:
+    audio::PluginHost m_plugins;  // outlives the library
+    std::unique_ptr<audio::Library> m_library;
+};
 
 void writeOut(const QByteArray& bytes)
 {
@@ -199,8 +190,9 @@ int runImport(const QStringList& args)
     options.supportedExtensions = parsed.extensions;
     options.codePage = parsed.codePage;
     QStringList unmeasured;
-    options.streamSeconds = [&unmeasured](const QString& path) {
-        const std::optional<double> seconds = wavSeconds(path);
+    AudioMeasure measure;
+    options.streamSeconds = [&unmeasured, &measure](const QString& path) {
+        const std::optional<double> seconds = measure.seconds(path);
         if (!seconds)
             unmeasured << path;
         return seconds;

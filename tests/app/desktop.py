@@ -39,11 +39,41 @@ def start_accessibility_bus():
     return proc
 
 
+_module_bus = None
+
+
+def setUpModule():
+    """For a window test module to import: skips it without an X display, else starts the
+    accessibility bus the module's windows are read through."""
+    import unittest
+    if not os.environ.get("DISPLAY"):
+        raise unittest.SkipTest("no X display")
+    global _module_bus
+    _module_bus = start_accessibility_bus()
+
+
+def tearDownModule():
+    if _module_bus is not None:
+        _module_bus.terminate()
+
+
+def read_setting(home, key):
+    """A key of [Setting] in the player's Setting.ini (UTF-16) under `home`; None when missing."""
+    with open(os.path.join(home, "Setting", "Setting.ini"), encoding="utf-16") as f:
+        for line in f:
+            k, _, v = line.strip().partition("=")
+            if k.lower() == key.lower():
+                return v
+    return None
+
+
 def write_store(build, path, title, songs, marked=0):
-    """A playlist store file through the companion: songs are (file, title, seconds)."""
+    """A playlist store file through the companion: songs are (file, title, seconds), stored
+    as songs whose tags were read (Tag 1), so the player shows these titles rather than
+    reading the files' own."""
     import json
     doc = {"Title": title, "Marked": marked,
-           "Songs": [{"File": f, "Title": t, "Time": s} for f, t, s in songs]}
+           "Songs": [{"File": f, "Title": t, "Time": s, "Tag": 1} for f, t, s in songs]}
     subprocess.run([os.path.join(build, "sonelle-tool"), "store", "write", path],
                    input=json.dumps(doc).encode(), check=True)
 

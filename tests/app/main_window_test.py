@@ -17,20 +17,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
-from desktop import PlayerWindow, Recording, wait_until  # noqa: E402
+from desktop import PlayerWindow, Recording, setUpModule, tearDownModule, wait_until  # noqa: E402,F401
 
 BUILD = None
-
-
-def setUpModule():
-    if not os.environ.get("DISPLAY"):
-        raise unittest.SkipTest("no X display")
-    global _bus
-    _bus = desktop.start_accessibility_bus()
-
-
-def tearDownModule():
-    _bus.terminate()
 
 
 class WindowCase(unittest.TestCase):
@@ -63,12 +52,7 @@ class WindowCase(unittest.TestCase):
         return w
 
     def setting(self, key):
-        with open(os.path.join(self.home, "Setting", "Setting.ini"), encoding="utf-16") as f:
-            for line in f:
-                k, _, v = line.strip().partition("=")
-                if k.lower() == key.lower():
-                    return v
-        return None
+        return desktop.read_setting(self.home, key)
 
 
 class Transport(WindowCase):

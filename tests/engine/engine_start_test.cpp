@@ -24,7 +24,7 @@ TEST(EngineStart, TextsWithTheBuiltInDecoderOnly)
     EXPECT_EQ(texts.SupportedPatterns, kBuiltIn + u';');
     EXPECT_EQ(texts.SupportedExtensions, QStringLiteral(".MP1.MP2.MP3.OGG.WAV.AIF.AIFC.AIFF."));
     EXPECT_EQ(texts.OpenFileFilter, u"所有已支援檔案 ("_qs + kBuiltIn + u";)"_qs + kNul + kBuiltIn + u';' + kNul
-                                        + u"BASS 內建解碼核心 ("_qs + kBuiltIn + u')' + kNul + kBuiltIn + kNul);
+                                        + u"內建解碼核心 ("_qs + kBuiltIn + u')' + kNul + kBuiltIn + kNul);
 
     const auto entries = filterEntries(texts.OpenFileFilter);
     ASSERT_EQ(entries.size(), 2);
@@ -45,7 +45,7 @@ TEST(EngineStart, TextsWithPluginFormatsInTheirOrder)
     EXPECT_EQ(texts.SupportedExtensions, QStringLiteral(".MP1.MP2.MP3.OGG.WAV.AIF.AIFC.AIFF.APE.MPC.MP+."));
     EXPECT_EQ(texts.OpenFileFilter,
               u"所有已支援檔案 ("_qs + kBuiltIn + u';' + p + u')' + kNul + kBuiltIn + u';' + p + kNul
-                  + u"BASS 內建解碼核心 ("_qs + kBuiltIn + u')' + kNul + kBuiltIn + kNul
+                  + u"內建解碼核心 ("_qs + kBuiltIn + u')' + kNul + kBuiltIn + kNul
                   + u"Monkey's Audio (*.ape)"_qs + kNul + u"*.ape"_qs + kNul
                   + u"Musepack (*.mpc;*.mp+)"_qs + kNul + u"*.mpc;*.mp+"_qs + kNul);
     EXPECT_EQ(filterEntries(texts.OpenFileFilter).size(), 4);

@@ -25,7 +25,7 @@ TEST(FormatsCommand, ListsThePluginPatternsAfterTheBuiltInOnes)
     for (const char* pattern : {"*.flac", "*.wma", "*.ape", "*.mpc", "*.wv", "*.tta", "*.m4a", "*.opus", "*.mod",
                                 "*.xm", "*.it", "*.s3m"})
         EXPECT_GT(patterns.indexOf(QLatin1String(pattern)), builtIn.size()) << pattern;
-    EXPECT_TRUE(run.out.contains(QStringLiteral("\n  BASS 內建解碼核心 (*.mp1;")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\n  內建解碼核心 (*.mp1;")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("SupportedExtensions: .MP1.MP2.MP3.OGG.WAV.AIF.AIFC.AIFF.")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("\n  openmpt.so\t0x20004\tImpulse Tracker IT\t*.it\n")));
 }

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QStringList>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 using namespace sonelle;
@@ -344,4 +346,43 @@ TEST(PlaylistModel, OperationsAnnounceWhatTheyChangedOnce)
     playlist.ClearFile();
     EXPECT_EQ(counts(), (QList<int>{1, 1, 1, 0}));
     EXPECT_EQ(playlist.playing(), -1);
+}
+
+// A song keeps its identity through every reordering, so work begun on it (a tag read)
+// finds it again at its new row, or learns that it is gone.
+TEST(PlaylistModel, SongsKeepTheirIdentityThroughReordering)
+{
+    PlaylistModel playlist;
+    for (const char* title : {"d", "b", "e", "a", "c"})
+        playlist.AddFile(QStringLiteral("/m/%1.mp3").arg(QLatin1String(title)), QLatin1String(title), {}, {}, {}, {},
+                         0, 0, 0, 0, 0, 0, 0);
+    const auto idOf = [&](const QString& title) {
+        for (int row = 0; row < playlist.ListCount(); ++row) {
+            if (playlist.Songs().Title(row) == title)
+                return playlist.songId(row);
+        }
+        return quint64(0);
+    };
+    const quint64 a = idOf("a"), b = idOf("b"), c = idOf("c"), e = idOf("e");
+    EXPECT_EQ(std::set<quint64>({a, b, c, e, idOf("d")}).size(), 5u);
+    EXPECT_EQ(playlist.songId(5), 0u);
+    EXPECT_EQ(playlist.rowOfSong(0), -1);
+
+    ASSERT_TRUE(playlist.sortByColumn(PlaylistModel::kTitleColumn));  // a b c d e
+    EXPECT_EQ(playlist.rowOfSong(a, 3), 0);  // a stale hint is no answer
+    EXPECT_EQ(playlist.rowOfSong(e), 4);
+
+    playlist.selectOnly(1);  // b
+    ASSERT_TRUE(playlist.deleteSelected());  // a c d e
+    EXPECT_EQ(playlist.rowOfSong(b), -1);
+    EXPECT_EQ(playlist.rowOfSong(c), 1);
+
+    playlist.selectOnly(0);  // a dragged onto e
+    ASSERT_TRUE(playlist.dropSelectionOn(3));  // c d e a
+    EXPECT_EQ(playlist.rowOfSong(a), 3);
+    EXPECT_EQ(playlist.Songs().Title(playlist.rowOfSong(a)), QStringLiteral("a"));
+
+    playlist.AddFile(QStringLiteral("/m/f.mp3"), QStringLiteral("f"), {}, {}, {}, {}, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(playlist.rowOfSong(c), 1);  // moved down by the insertion
+    EXPECT_EQ(std::set<quint64>({a, b, c, e, idOf("d"), idOf("f")}).size(), 6u);  // never reused
 }

@@ -1,6 +1,7 @@
 // sonelle-tool import, store and export: what they print and write, and that bad input
 // fails with a message and leaves no output behind.
 
+#include "support/audio_fixtures.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/temp_home.h"
@@ -102,6 +103,26 @@ TEST(ToolPlaylist, ImportCueWithMeasuredAudioAndM3uInOrder)
     ASSERT_EQ(text.status, 0);
     EXPECT_EQ(text.out, "http://radio.example/live\thttp://radio.example/live\t\t\t\t\t0\t1\t1\t0\t0\t0\t0\n" + f
                             + "光碟 1.wav\t\t\t\t\t\t0\t0\t0\t0\t0\t0\t0\n");
+}
+
+// The last track of a sheet ends where the audio library finds the end of its file,
+// whatever the format: a FLAC file is measured like a WAV file.
+TEST(ToolPlaylist, ImportCueMeasuresCompressedAudio)
+{
+    TempHome home;
+    ASSERT_TRUE(makeAudio(home.file("disc.flac"), "anullsrc=r=8000:cl=mono", {"-t", "30", "-c:a", "flac"}));
+    ASSERT_TRUE(writeBytes(home.file("disc.cue"),
+                           "FILE \"disc.flac\" WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n"
+                           "TRACK 02 AUDIO\r\nINDEX 01 00:12:00\r\n"));
+    const ProgramRun run = runTool({"import", "--json", home.file("disc.cue")});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    const QJsonArray songs = jsonArray(run.out);
+    ASSERT_EQ(songs.size(), 2);
+    const QJsonObject last = songs[1].toObject();
+    EXPECT_EQ(last["Offset"].toInt(), 14);  // R(2,116,836 / 176,640) + 2
+    EXPECT_EQ(last["Length"].toInt(), 32);  // R(5,292,000 / 176,640) + 2: the measured 30 s
+    EXPECT_EQ(last["Time"].toInt(), 18);
 }
 
 TEST(ToolPlaylist, ImportReportsWhatItCannotRead)

@@ -103,6 +103,7 @@ void frmMain::Form_Load()
     bindPlaylists();
     m_playlistRoom = std::make_unique<PlaylistRoom>(m_playlistPane.left(), m_playlistPane.right(), m_playlists, m_player);
     m_playlistRoom->setSettings(&m_settings);
+    m_playlistRoom->setAddOptions(m_addOptions, m_openFileFilter);
     m_commands.openMenuChoice = [this](int item) { m_playlistRoom->openMenuChoice(item); };
     m_keys.findNext = [this] { m_playlistRoom->findNext(); };
     bindHotKeys();

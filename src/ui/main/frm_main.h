@@ -2,6 +2,7 @@
 
 #include "core/startup.h"
 #include "core/window_placement.h"
+#include "playlist/added_songs.h"
 #include "ui/controls/cls_tab_strip.h"
 #include "ui/controls/cls_timer.h"
 #include "ui/main/command_dispatcher.h"
@@ -49,6 +50,13 @@ public:
     // the restored state and starts playing when AutoPlayer is on.
     void Form_Load();
     void showStored();
+    // What the playlist room adds songs with (formats of the engine, the code page, the
+    // audio library's length measure); set before Form_Load.
+    void setAddOptions(const AddOptions& options, const QString& openFileFilter)
+    {
+        m_addOptions = options;
+        m_openFileFilter = openFileFilter;
+    }
 
     bool QuitRequested() const { return m_session.QuitRequested; }
     void setQuitRequested(bool quit) { m_session.QuitRequested = quit; }
@@ -104,6 +112,8 @@ private:
     ShowRequest m_showRequest;
     engine::Player& m_player;
     PlaylistCollection& m_playlists;
+    AddOptions m_addOptions;
+    QString m_openFileFilter;
     int m_restoredState = kStateNormal;
     bool m_unloaded = false;
     bool m_loaded = false;

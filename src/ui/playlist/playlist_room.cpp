@@ -1,12 +1,16 @@
 #include "ui/playlist/playlist_room.h"
 
 #include "core/settings_store.h"
+#include "engine/engine_start.h"
 #include "playlist/m3u8_export.h"
+#include "playlist/playlist_import.h"
 #include "playlist/playlist_collection.h"
+#include "ui/playlist/lazy_tag_reader.h"
 #include "ui/playlist/message_boxes.h"
 #include "ui/playlist/playlist_names.h"
 #include "ui/playlist/playlist_view.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTableView>
@@ -14,7 +18,26 @@
 namespace sonelle {
 namespace {
 
-enum OpenMenuItem { kSavePlaylist = 5, kClearAll = 6 };
+enum OpenMenuItem { kAddFiles = 1, kAddFolder = 2, kAddPlaylist = 4, kSavePlaylist = 5, kClearAll = 6 };
+
+const QString kPlaylistFilter = QStringLiteral("播放清單 (*.m3u8 *.m3u *.pls *.cue)");
+
+// OpenFileFilter (display text NUL patterns NUL ...) as the dialog's name filters: the
+// display text with its patterns separated by blanks, which is how the dialog reads them.
+QString nameFilters(const QString& openFileFilter)
+{
+    QStringList filters;
+    for (const auto& [text, patterns] : engine::filterEntries(openFileFilter)) {
+        QString filter = text;
+        filters << filter.replace(u';', u' ');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString withSeparator(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
 
 const QString kSettingSection = QStringLiteral("Setting");
 const QString kFolderPathKey = QStringLiteral("FolderPath");
@@ -26,7 +49,8 @@ PlaylistRoom::PlaylistRoom(QWidget* namesHost, QWidget* viewHost, PlaylistCollec
     : QObject(parent),
       m_playlists(playlists),
       m_names(std::make_unique<PlaylistNames>(namesHost, playlists)),
-      m_view(std::make_unique<PlaylistView>(viewHost, player))
+      m_view(std::make_unique<PlaylistView>(viewHost, player)),
+      m_tags(std::make_unique<LazyTagReader>(*m_view))
 {
     m_view->namesRowAt = [this](QPoint global) -> std::optional<int> {
         if (!m_names->containsGlobal(global))
@@ -34,6 +58,7 @@ PlaylistRoom::PlaylistRoom(QWidget* namesHost, QWidget* viewHost, PlaylistCollec
         return m_names->rowAtGlobal(global);
     };
     connect(m_view.get(), &PlaylistView::droppedOnName, this, &PlaylistRoom::copyToName);
+    connect(m_view.get(), &PlaylistView::pathsDropped, this, &PlaylistRoom::AddPaths);
     connect(m_names.get(), &PlaylistNames::handled, this, [this] { m_view->list().SetFocus(); });
     connect(&playlists, &PlaylistCollection::activeChanged, this, &PlaylistRoom::showActive);
     // A deleted playlist may have been the one shown, though the active id stays.
@@ -42,6 +67,12 @@ PlaylistRoom::PlaylistRoom(QWidget* namesHost, QWidget* viewHost, PlaylistCollec
 }
 
 PlaylistRoom::~PlaylistRoom() = default;
+
+void PlaylistRoom::setAddOptions(const AddOptions& options, const QString& openFileFilter)
+{
+    m_addOptions = options;
+    m_audioFilter = nameFilters(openFileFilter);
+}
 
 void PlaylistRoom::showActive()
 {
@@ -59,10 +90,130 @@ void PlaylistRoom::copyToName(int namesRow)
 void PlaylistRoom::openMenuChoice(int item)
 {
     PlaylistModel* active = m_playlists.Active();
-    if (item == kSavePlaylist)
+    if (item == kAddFiles)
+        AddFilesDialog();
+    else if (item == kAddFolder)
+        AddFolderDialog();
+    else if (item == kAddPlaylist)
+        OpenPlaylistDialog();
+    else if (item == kSavePlaylist)
         ExportPlaylistDialog();
     else if (item == kClearAll && active)
         active->ClearFile();
+}
+
+QString PlaylistRoom::folderPath() const
+{
+    return m_settings ? m_settings->value(kSettingSection, kFolderPathKey) : QString();
+}
+
+void PlaylistRoom::keepFolderPath(const QString& folder)
+{
+    if (m_settings)
+        m_settings->setValue(kSettingSection, kFolderPathKey, withSeparator(folder));
+}
+
+QFileDialog* PlaylistRoom::openAddDialog(const QString& nameFilter)
+{
+    if (m_addDialogOpen)
+        return nullptr;
+    m_addDialogOpen = true;
+    QWidget* owner = m_view->list().hwnd();
+    auto* dialog = new QFileDialog(owner ? owner->window() : nullptr, QString(), folderPath(), nameFilter);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    connect(dialog, &QFileDialog::finished, this, [this] { m_addDialogOpen = false; });
+    return dialog;
+}
+
+void PlaylistRoom::chooseFiles(const QString& nameFilter, std::function<void(const QStringList&)> add)
+{
+    QFileDialog* dialog = openAddDialog(nameFilter);
+    if (!dialog)
+        return;
+    connect(dialog, &QFileDialog::filesSelected, this, [this, add = std::move(add)](const QStringList& files) {
+        if (files.isEmpty())
+            return;
+        keepFolderPath(QFileInfo(files.first()).absolutePath());
+        add(files);
+    });
+    dialog->open();
+}
+
+void PlaylistRoom::AddFilesDialog()
+{
+    chooseFiles(m_audioFilter, [this](const QStringList& files) {
+        // The chosen names go in as they are: nothing to read, so no worker.
+        std::vector<clsItem> songs;
+        songs.reserve(files.size());
+        for (const QString& file : files)
+            songs.push_back(localSong(file));
+        appendAdded(m_playlists.Active(), std::move(songs));
+    });
+}
+
+void PlaylistRoom::OpenPlaylistDialog()
+{
+    chooseFiles(kPlaylistFilter, [this](const QStringList& files) {
+        addInBackground([files, options = m_addOptions] { return songsOfPlaylistFiles(files, options); });
+    });
+}
+
+void PlaylistRoom::AddFolderDialog()
+{
+    QFileDialog* dialog = openAddDialog(QString());
+    if (!dialog)
+        return;
+    // The chooser's own dialog, so that it shows the prompt.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setWindowTitle(QStringLiteral("請選擇資料夾："));
+    dialog->setLabelText(QFileDialog::FileName, QStringLiteral("請選擇資料夾："));
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& folders) {
+        if (folders.isEmpty())
+            return;
+        keepFolderPath(QDir::cleanPath(folders.first()));
+        AddPaths({folders.first()});
+    });
+    dialog->open();
+}
+
+void PlaylistRoom::AddPaths(const QStringList& paths)
+{
+    if (!paths.isEmpty())
+        addInBackground([paths, options = m_addOptions] { return songsOfPaths(paths, options); });
+}
+
+void PlaylistRoom::addInBackground(std::function<std::vector<clsItem>()> songsOf)
+{
+    ++m_addsPending;
+    QPointer<PlaylistModel> target = m_playlists.Active();
+    m_adder.post([this, target, songsOf = std::move(songsOf)] {
+        std::vector<clsItem> songs = songsOf();
+        QMetaObject::invokeMethod(this, [this, target, songs = std::move(songs)]() mutable {
+            --m_addsPending;
+            appendAdded(target, std::move(songs));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void PlaylistRoom::appendAdded(const QPointer<PlaylistModel>& target, std::vector<clsItem> songs)
+{
+    int count = 0;
+    if (target) {
+        // One redraw for the whole add, however long.
+        const bool shown = m_view->playlist() == target;
+        if (shown)
+            m_view->list().Block(true);
+        count = target->appendSongs(std::move(songs));
+        if (target->playing() < 0 && target->ListCount() > 0)
+            target->setPlaying(0);
+        if (shown)
+            m_view->list().Block(false);
+    }
+    emit added(count);
 }
 
 void PlaylistRoom::findNext()

@@ -5,7 +5,10 @@
 #include "playlist/playlist_model.h"
 #include "ui/playlist/draw_list_row.h"
 
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QItemSelection>
 #include <QScrollBar>
 #include <QTableView>
@@ -46,6 +49,10 @@ PlaylistView::PlaylistView(QWidget* host, engine::Player& player, QObject* paren
     m_list.setPlaying(-1);
     songMenu.showInFolder = showFileInFolder;
     host->installEventFilter(this);
+    // Files dropped from other programs; the rows' own drag is done with the mouse.
+    m_list.hwnd()->setAcceptDrops(true);
+    m_list.hwnd()->viewport()->setAcceptDrops(true);
+    m_list.hwnd()->viewport()->installEventFilter(this);
     m_list.Move(0, 0, host->width(), host->height());
     layoutColumns();
 
@@ -149,7 +156,33 @@ bool PlaylistView::eventFilter(QObject* watched, QEvent* event)
         m_list.Move(0, 0, m_host->width(), m_host->height());
         layoutColumns();
     }
+    if (m_list.hwnd() && watched == m_list.hwnd()->viewport() && takeDrop(event))
+        return true;
     return QObject::eventFilter(watched, event);
+}
+
+bool PlaylistView::takeDrop(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QMimeData* data = drop->mimeData();
+    if (!data || !data->hasUrls()) {
+        drop->ignore();  // data without a file list is not taken
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) {
+        QStringList paths;
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+        }
+        if (!paths.isEmpty())
+            emit pathsDropped(paths);
+    }
+    return true;
 }
 
 void PlaylistView::followRows()

@@ -64,9 +64,13 @@ signals:
     void needsTags(int row);
     // Selected rows were dropped on the playlist name at `namesRow`.
     void droppedOnName(int namesRow);
+    // Files or folders were dropped on the list from another program (a file
+    // manager's text/uri-list): their local paths, in the order given.
+    void pathsDropped(const QStringList& paths);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool takeDrop(QEvent* event);
     void followRows();
     void followSelection();
     void followPlaying();
