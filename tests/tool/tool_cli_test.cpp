@@ -1,7 +1,10 @@
 // sonelle-tool's command-line conventions: help on stdout, errors on stderr with a
 // non-zero status.
 
+#include "support/audio_fixtures.h"
+#include "support/files.h"
 #include "support/run_program.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,23 @@ TEST(ToolCli, EveryCommandHasHelpAndTheSameOptionRules)
     const ProgramRun missing = runTool({"lyrics", "a.lrc", "--at"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_TRUE(missing.err.startsWith("sonelle-tool lyrics: option --at needs a value")) << missing.err.toStdString();
+}
+
+// Joined values reach the pipeline as spaced ones do: the same recording, and one the
+// equalizer and the gain have changed.
+TEST(ToolCli, JoinedValuesRenderLikeSpacedOnes)
+{
+    sonelle::testing::TempHome home;
+    const QString in = home.file("in.wav");
+    ASSERT_TRUE(sonelle::testing::makeAudio(in, "sine=f=440:r=44100:d=1", {"-ac", "2"}));
+    const QString eq = "-6,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+    ASSERT_EQ(runTool({"render", in, home.file("joined.wav"), "--eq=" + eq, "--gain=-4"}).status, 0);
+    ASSERT_EQ(runTool({"render", in, home.file("spaced.wav"), "--eq", eq, "--gain", "-4"}).status, 0);
+    ASSERT_EQ(runTool({"render", in, home.file("plain.wav")}).status, 0);
+    const QByteArray joined = sonelle::testing::readBytes(home.file("joined.wav"));
+    EXPECT_GT(joined.size(), 44100 * 4 / 2);
+    EXPECT_EQ(joined, sonelle::testing::readBytes(home.file("spaced.wav")));
+    EXPECT_NE(joined, sonelle::testing::readBytes(home.file("plain.wav")));
 }
 
 // The completion file offers the commands and a command's options, from the tool itself.
