@@ -9,6 +9,8 @@
 #include "core/single_instance.h"
 #include "core/startup.h"
 #include "core/text_codec.h"
+#include "desktop/mpris_service.h"
+#include "desktop/uri_opener.h"
 #include "engine/engine_start.h"
 #include "engine/file_seconds.h"
 #include "engine/player.h"
@@ -16,6 +18,7 @@
 #include "ui/main/frm_main.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFont>
 
@@ -31,6 +34,7 @@ struct CommandLine {
     ShowRequest show = ShowRequest::Normal;
     bool help = false;
     QString error;
+    QStringList uris;  // files and addresses to play
 };
 
 CommandLine parseCommandLine(int argc, char** argv)
@@ -52,14 +56,20 @@ CommandLine parseCommandLine(int argc, char** argv)
             line.show = ShowRequest::Maximized;
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             line.help = true;
+        } else if (arg[0] != '-') {
+            // Files and addresses to play; what is neither is left to Qt (-display :1 ...).
+            const QString uri = desktop::uriOfArgument(QString::fromLocal8Bit(arg));
+            if (!uri.isEmpty())
+                line.uris << uri;
         }
-        // Anything else is left to Qt (-platform, -display ...).
+        // Other options are left to Qt (-platform, -display ...).
     }
     return line;
 }
 
 constexpr char kUsage[] =
-    "Usage: sonelle [--home DIR] [--minimized | --maximized]\n"
+    "Usage: sonelle [--home DIR] [--minimized | --maximized] [FILE | URL ...]\n"
+    "  FILE, URL      add to the playlist and play (a running player takes them)\n"
     "  --home DIR     keep settings and playlists in DIR (also: SONELLE_HOME)\n"
     "  --minimized    start with the window minimised\n"
     "  --maximized    start with the window maximised\n"
@@ -87,13 +97,22 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // A second copy ends here, silently, before it opens a connection to the display.
+    // A second copy ends here, silently, before it opens a connection to the display; the
+    // files it was given go to the copy that runs.
     SingleInstanceLock instanceLock(QString::fromUtf8(kAppTitle));
-    if (!instanceLock.tryAcquire())
+    if (!instanceLock.tryAcquire()) {
+        if (!line.uris.isEmpty()) {
+            QCoreApplication forwarding(argc, argv);
+            if (!desktop::forwardUris(line.uris))
+                std::fputs("sonelle: the running player did not take the files\n", stderr);
+        }
         return 0;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sonelle"));
+    // The window's class and icon as the desktop entry names them (sonelle.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("sonelle"));
     // The interface font; Han characters fall back to the Traditional-Chinese shapes.
     QFont uiFont(QStringLiteral("Tahoma"), 8);
     uiFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK TC")});
@@ -148,6 +167,30 @@ int main(int argc, char** argv)
         window.quit();
         QCoreApplication::quit();
     });
+
+    // Media keys, desktop shells and playerctl reach the player through MPRIS: the same
+    // commands as the toolbar, the window back from the tray, and the tray's "結束".
+    desktop::MprisService mpris(
+        player, {.runCommand = [&window](int command) { window.commands().ToolBar_ButtonClick(command); },
+                 .raise =
+                     [&window] {
+                         if (!window.isVisible())
+                             window.SwitchTray();
+                         else if (window.isMinimized())
+                             window.showNormal();
+                         window.raise();
+                         window.activateWindow();
+                     },
+                 .quit = [&window] { window.quit(); },
+                 .openUri = [&playlists, &player](const QString& uri) {
+                     return desktop::openUriInPlaylist(uri, playlists, player);
+                 }});
+    mpris.followPlaylists(playlists);
+    mpris.start(QDBusConnection::sessionBus());
+    for (qsizetype i = 0; i < line.uris.size(); ++i) {
+        if (!desktop::openUriInPlaylist(line.uris[i], playlists, player, i == 0))
+            std::fprintf(stderr, "sonelle: cannot open %s\n", qPrintable(line.uris[i]));
+    }
 
     const int status = app.exec();
     // On disk before the lock lets a new copy start and read it.

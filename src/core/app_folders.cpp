@@ -15,6 +15,15 @@ QString withSlash(QString path)
 
 }  // namespace
 
+QString installedPrefix(const QString& exeFolder)
+{
+    const QDir bin(exeFolder);
+    if (exeFolder.isEmpty() || bin.dirName() != QLatin1String("bin"))
+        return {};
+    const QString prefix = withSlash(QFileInfo(bin.absolutePath()).absolutePath());
+    return QFileInfo(prefix + QStringLiteral("lib/sonelle")).isDir() ? prefix : QString();
+}
+
 QString chooseAppFolder(const QString& homeOption, const QString& homeVariable,
                         const QString& exeFolder, const QString& xdgDataHome,
                         const QString& userHome)
@@ -23,7 +32,7 @@ QString chooseAppFolder(const QString& homeOption, const QString& homeVariable,
         return withSlash(QDir(homeOption).absolutePath());
     if (!homeVariable.isEmpty())
         return withSlash(QDir(homeVariable).absolutePath());
-    if (!exeFolder.isEmpty() && QFileInfo(exeFolder).isWritable())
+    if (!exeFolder.isEmpty() && installedPrefix(exeFolder).isEmpty() && QFileInfo(exeFolder).isWritable())
         return withSlash(exeFolder);
     // The XDG rules ignore a relative XDG_DATA_HOME.
     const QString dataHome = xdgDataHome.startsWith(u'/') ? xdgDataHome
@@ -45,7 +54,9 @@ AppFolders appFoldersAt(const QString& home, const QString& exeFolder)
     folders.SettingsFile = folders.SettingsFolder + QStringLiteral("Setting.ini");
     folders.PresetsFile = folders.SettingsFolder + QStringLiteral("EQPresets.ini");
     folders.PlaylistFolder = folders.home + QStringLiteral("Playlist/");
-    folders.pluginFolder = withSlash(exeFolder) + QStringLiteral("Plugin/");
+    const QString prefix = installedPrefix(exeFolder);
+    folders.pluginFolder = prefix.isEmpty() ? withSlash(exeFolder) + QStringLiteral("Plugin/")
+                                            : prefix + QStringLiteral("lib/sonelle/Plugin/");
     return folders;
 }
 

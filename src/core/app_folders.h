@@ -11,12 +11,17 @@ struct AppFolders {
     QString SettingsFile;    // SettingsFolder + "Setting.ini"
     QString PresetsFile;     // SettingsFolder + "EQPresets.ini"
     QString PlaylistFolder;  // home + "Playlist/"
-    QString pluginFolder;    // beside the executable: exeFolder + "Plugin/"
+    QString pluginFolder;    // exeFolder + "Plugin/", or PREFIX/lib/sonelle/Plugin/ when installed
 };
 
+// The install prefix (ending with "/") of an executable in PREFIX/bin/ beside
+// PREFIX/lib/sonelle/, the layout `cmake --install` and the package give; empty for a
+// build that runs in place. An installed player is never portable: its folder is shared.
+QString installedPrefix(const QString& exeFolder);
+
 // Picks the application folder, first match wins: the --home option, the
-// SONELLE_HOME variable, the executable's own folder when it is writable (a portable
-// install), else "$XDG_DATA_HOME/sonelle" (~/.local/share/sonelle when unset).
+// SONELLE_HOME variable, the executable's own folder when it is writable and not an
+// installed prefix's bin/ (a portable install), else "$XDG_DATA_HOME/sonelle" (~/.local/share/sonelle when unset).
 // Empty arguments count as not given.
 QString chooseAppFolder(const QString& homeOption, const QString& homeVariable,
                         const QString& exeFolder, const QString& xdgDataHome,

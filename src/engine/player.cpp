@@ -179,12 +179,19 @@ void Player::openFinished(TrackOpener::Result result)
             }
         }
     }
-    if (outcome.opened)
+    if (outcome.opened) {
+        m_playingSong = clsItem{};
+        m_playingSong.File = job.address;
+        m_playingSong.Http = job.network ? 1 : 0;
+        ++m_songSerial;
         emit opened(job.address);
-    else
+    } else {
         emit openFailed(job.address, reason);
+    }
     if (job.then)
         job.then(outcome);
+    if (outcome.opened)
+        emit songStarted();
 }
 
 audio::Handle Player::makeTempo(std::unique_ptr<audio::Decoder> decoder, audio::Handle& source)
@@ -402,6 +409,7 @@ void Player::SeekTo(int seconds)
     setPosition(seconds);
     m_library.channelSetPosition(m_state.Channel, m_library.channelSeconds2Bytes(m_state.Channel, m_posValue));
     setTimers(true);
+    emit seeked(m_posValue);
 }
 
 void Player::SetVolume(int volume)
@@ -427,6 +435,7 @@ void Player::setLoopIndex(int loopIndex)
 {
     m_settings.LoopIndex = loopIndex;
     writeSetting(QStringLiteral("LoopIndex"), loopIndex);
+    emit loopIndexChanged(loopIndex);
 }
 
 // --- play order ---
@@ -443,14 +452,19 @@ void Player::nPlaySoung(PlaylistModel& list)
     const clsItem song = list.Songs().Item(row);
     const QPointer<PlaylistModel> listRef(&list);
     if (IsStreamAddress(song.File)) {
-        startOpen(OpenJob{song.File, true, 0, 0, listRef, [this, file = song.File, row, listRef](const OpenOutcome&) {
+        startOpen(OpenJob{song.File, true, 0, 0, listRef,
+                          [this, file = song.File, row, listRef](const OpenOutcome& outcome) {
+                              if (outcome.opened)
+                                  takePlayingSong(file, row, listRef);
                               afterPlaylistOpen(file, row, listRef);
                           }});
         return;
     }
     const QString title = list.Songs().Title(row);
     startOpen(OpenJob{song.File, false, song.Offset, song.Length, nullptr,
-                      [this, file = song.File, row, listRef, title](const OpenOutcome&) {
+                      [this, file = song.File, row, listRef, title](const OpenOutcome& outcome) {
+                          if (outcome.opened)
+                              takePlayingSong(file, row, listRef);
                           m_currentTitle = title;
                           emit trayTipChanged(QString::fromUtf8(kAppTitle) + QStringLiteral("\r\n") + title);
                           afterPlaylistOpen(file, row, listRef);
@@ -471,6 +485,22 @@ void Player::afterPlaylistOpen(const QString& file, int row, const QPointer<Play
         m_currentTitle = m_titles->CurrentTitle();
     }
     switchTransportOn();
+}
+
+void Player::takePlayingSong(const QString& file, int row, const PlaylistModel* list)
+{
+    if (list && row >= 0 && row < list->ListCount() && list->Songs().File(row) == file) {
+        m_playingSong = list->Songs().Item(row);
+        m_playingSong.Http = m_playingSong.Http || m_isStream ? 1 : 0;
+    }
+}
+
+int Player::commandRows() const
+{
+    const PlaylistModel* list = m_modeTab == ModeTab::Playlist ? m_playlist.data()
+                                : m_modeTab == ModeTab::Folder ? m_folder.data()
+                                                               : nullptr;
+    return list ? list->ListCount() : 0;
 }
 
 void Player::switchTransportOn()
@@ -525,6 +555,8 @@ void Player::playFolderRow(int row)
                           }
                           if (!m_state.Channel)
                               return;
+                          if (outcome.opened)
+                              takePlayingSong(file, row, folder);
                           if (m_titles) {
                               m_titles->UpdateFileTitle(file);
                               m_currentTitle = m_titles->CurrentTitle();

@@ -117,6 +117,14 @@ public:
     bool positionEnabled() const { return m_posEnabled; }
     bool playShown() const { return m_playShown; }
     const QString& statusText() const { return m_status; }
+    // The song that started last: the row's fields in playlist and folder mode, else the
+    // file or address alone (Http set for a stream). Kept after stop.
+    const clsItem& playingSong() const { return m_playingSong; }
+    // Counts the songs started; a repeated song counts again.
+    quint64 songSerial() const { return m_songSerial; }
+    // Rows of the list the transport commands work on in the present mode.
+    int commandRows() const;
+    int SetMSN() const { return m_settings.SetMSN; }
 
     // --- opening ---
     // A local file, a CD track or a CUE segment start..end (whole seconds; end 0 = the
@@ -174,6 +182,11 @@ signals:
     void timersEnabledChanged(bool enabled);
     void volumeChanged(int volume);
     void mutedChanged(bool muted);
+    // A song started playing (playingSong() holds it, CurrentTitle() its title).
+    void songStarted();
+    // The position was set by a seek (the slider or a remote control), in seconds.
+    void seeked(int seconds);
+    void loopIndexChanged(int loopIndex);
     // Folder mode: the row that plays, to be stored as LastSong.
     void lastSongChanged(int row);
     // A file or station started opening (the window may show that it is busy) ...
@@ -221,6 +234,8 @@ private:
     void cancelPause();
 
     void afterPlaylistOpen(const QString& file, int row, const QPointer<PlaylistModel>& list);
+    // The row's fields become playingSong() when the row still holds `file`.
+    void takePlayingSong(const QString& file, int row, const PlaylistModel* list);
     void setTimers(bool on);
     void setPlayShown(bool playShown);
     void setPositionRange(int minimum, int maximum);
@@ -259,6 +274,8 @@ private:
     bool m_isStream = false;
     QString m_statusSuffix;
     QString m_currentTitle;
+    clsItem m_playingSong;
+    quint64 m_songSerial = 0;
     int m_volumeStep = 0;
     int m_volumeSlider = 0;
     bool m_lyricsShown = false;

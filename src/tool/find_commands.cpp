@@ -68,6 +68,10 @@ const CommandRegistration kFind({
     QStringLiteral("find DIR [--recursive] [--patterns P] [--extensions]"),
     QStringLiteral("list the files a folder search finds, files first, each group by name"),
     runFind,
+    {{QStringLiteral("--recursive"), {}, QStringLiteral("search the subfolders too")},
+     {QStringLiteral("--patterns"), QStringLiteral("P"), QStringLiteral("file patterns, e.g. *.mp3;*.flac")},
+     {QStringLiteral("--extensions"), {}, QStringLiteral("match the player's file extensions")},
+     {QStringLiteral("--json"), {}, QStringLiteral("print JSON")}},
 });
 
 }  // namespace

@@ -93,7 +93,9 @@ int runFormats(const QStringList& args)
 
 const CommandRegistration kFormats({QStringLiteral("formats"), QStringLiteral("formats [--plugins DIR] [--json]"),
                                     QStringLiteral("list the supported formats: file filter, patterns, plug-ins"),
-                                    runFormats});
+                                    runFormats,
+                                    {{QStringLiteral("--plugins"), QStringLiteral("DIR"), QStringLiteral("load the plug-ins of DIR")},
+                                     {QStringLiteral("--json"), {}, QStringLiteral("print JSON")}}});
 
 }  // namespace
 }  // namespace sonelle::tool

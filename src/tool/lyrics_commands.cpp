@@ -108,6 +108,10 @@ const CommandRegistration kLyrics({
     QStringLiteral("lyrics FILE.lrc [--at SECONDS] [--offset MS] [--code-page NAME]"),
     QStringLiteral("a lyrics file's entries in order; with --at the three lines shown then"),
     runLyrics,
+    {{QStringLiteral("--at"), QStringLiteral("SECONDS"), QStringLiteral("the lines shown at this time")},
+     {QStringLiteral("--offset"), QStringLiteral("MS"), QStringLiteral("shift the times by MS milliseconds")},
+     {QStringLiteral("--code-page"), QStringLiteral("NAME"), QStringLiteral("code page of a file without a mark (CP950)")},
+     {QStringLiteral("--json"), {}, QStringLiteral("print JSON")}},
 });
 
 }  // namespace

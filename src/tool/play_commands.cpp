@@ -23,7 +23,10 @@ const CommandRegistration kPlay({QStringLiteral("play"),
                                  QStringLiteral("play FILE|ADDRESS... [--mode N] [--out SINK] [--seconds N]"),
                                  QStringLiteral("play a playlist through the player core, printing the status "
                                                 "line and the caption every second"),
-                                 runPlay});
+                                 runPlay,
+                                 {{QStringLiteral("--mode"), QStringLiteral("N"), QStringLiteral("play mode 1..5")},
+                                  {QStringLiteral("--out"), QStringLiteral("SINK"), QStringLiteral("sdl, null or wav:PATH")},
+                                  {QStringLiteral("--seconds"), QStringLiteral("N"), QStringLiteral("stop after N seconds")}}});
 
 }  // namespace
 }  // namespace sonelle::tool

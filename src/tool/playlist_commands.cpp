@@ -335,12 +335,15 @@ int runExport(const QStringList& args)
 
 const CommandRegistration kImport({QStringLiteral("import"), QStringLiteral("import FILE... [--json]"),
                                    QStringLiteral("the songs an M3U, M3U8, PLS or CUE file adds, in order"),
-                                   runImport});
+                                   runImport,
+                                   {{QStringLiteral("--json"), {}, QStringLiteral("print JSON")},
+                                    {QStringLiteral("--extensions"), QStringLiteral("LIST"), QStringLiteral("extensions to take, e.g. .MP3.OGG.")},
+                                    {QStringLiteral("--code-page"), QStringLiteral("NAME"), QStringLiteral("code page of a file without a mark (CP950)")}}});
 const CommandRegistration kStore({QStringLiteral("store"), QStringLiteral("store dump|write FILE.snl"),
                                   QStringLiteral("a playlist store file as JSON, or JSON from stdin into one"),
-                                  runStore});
+                                  runStore, {}});
 const CommandRegistration kExport({QStringLiteral("export"), QStringLiteral("export FILE.snl OUT.m3u8"),
-                                   QStringLiteral("the M3U8 export of a playlist store file"), runExport});
+                                   QStringLiteral("the M3U8 export of a playlist store file"), runExport, {}});
 
 }  // namespace
 }  // namespace sonelle::tool

@@ -240,7 +240,21 @@ const CommandRegistration kRender({QStringLiteral("render"),
                                                   "[--preset NAME [--home DIR]]"),
                                    QStringLiteral("play a file or stream address through the playback pipeline into a "
                                                   "44.1 kHz 16-bit WAV"),
-                                   runRender});
+                                   runRender,
+                                   {{QStringLiteral("--start"), QStringLiteral("S"), QStringLiteral("start at S seconds")},
+                                    {QStringLiteral("--end"), QStringLiteral("E"), QStringLiteral("end at E seconds")},
+                                    {QStringLiteral("--tempo"), QStringLiteral("P"), QStringLiteral("tempo change in percent (-95..5000)")},
+                                    {QStringLiteral("--pitch"), QStringLiteral("N"), QStringLiteral("pitch change in semitones (-60..60)")},
+                                    {QStringLiteral("--balance"), QStringLiteral("B"), QStringLiteral("balance -1 (left) .. 1 (right)")},
+                                    {QStringLiteral("--seconds"), QStringLiteral("N"), QStringLiteral("render at most N seconds")},
+                                    {QStringLiteral("--eq"), QStringLiteral("B0,...,B15"), QStringLiteral("the 16 equalizer sliders")},
+                                    {QStringLiteral("--gain"), QStringLiteral("G"), QStringLiteral("the gain slider")},
+                                    {QStringLiteral("--reverb"), QStringLiteral("R"), QStringLiteral("the reverb slider")},
+                                    {QStringLiteral("--echo"), QStringLiteral("E"), QStringLiteral("the echo slider")},
+                                    {QStringLiteral("--chorus"), QStringLiteral("C"), QStringLiteral("the chorus slider")},
+                                    {QStringLiteral("--preset"), QStringLiteral("NAME"), QStringLiteral("an equalizer preset by name")},
+                                    {QStringLiteral("--home"), QStringLiteral("DIR"), QStringLiteral("the folder holding the presets")},
+                                    {QStringLiteral("--json"), {}, QStringLiteral("print JSON")}}});
 
 }  // namespace
 }  // namespace sonelle::tool

@@ -156,6 +156,18 @@ const CommandRegistration kTags({
                    "tags stream ADDRESS [--seconds N]"),
     QStringLiteral("read tags as the tag editor shows them, or save them as it does"),
     runTags,
+    {{QStringLiteral("--json"), {}, QStringLiteral("print JSON")},
+     {QStringLiteral("--type"), QStringLiteral("N"), QStringLiteral("tag kind to write, 0..4")},
+     {QStringLiteral("--title"), QStringLiteral("T"), QStringLiteral("title")},
+     {QStringLiteral("--artist"), QStringLiteral("A"), QStringLiteral("artist")},
+     {QStringLiteral("--album"), QStringLiteral("B"), QStringLiteral("album")},
+     {QStringLiteral("--album-artist"), QStringLiteral("X"), QStringLiteral("album artist")},
+     {QStringLiteral("--year"), QStringLiteral("Y"), QStringLiteral("year")},
+     {QStringLiteral("--comment"), QStringLiteral("C"), QStringLiteral("comment")},
+     {QStringLiteral("--track"), QStringLiteral("N"), QStringLiteral("track number")},
+     {QStringLiteral("--genre"), QStringLiteral("G"), QStringLiteral("genre")},
+     {QStringLiteral("--lyrics"), QStringLiteral("L"), QStringLiteral("lyrics")},
+     {QStringLiteral("--seconds"), QStringLiteral("N"), QStringLiteral("tags stream: listen for N seconds")}},
 });
 
 const CommandRegistration kTitle({
@@ -163,6 +175,7 @@ const CommandRegistration kTitle({
     QStringLiteral("title FILE"),
     QStringLiteral("the display title folder mode shows for a file"),
     runTitle,
+    {},
 });
 
 }  // namespace

@@ -39,6 +39,15 @@ def start_accessibility_bus():
     return proc
 
 
+def start_tray():
+    """A tray host (trayer) in a corner of the screen, given a moment to take its place;
+    the caller terminates it."""
+    tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+                             "--width", "64", "--height", "24"], stderr=subprocess.DEVNULL)
+    time.sleep(1.0)
+    return tray
+
+
 _module_bus = None
 
 
@@ -125,7 +134,7 @@ class Recording:
 class PlayerWindow:
     """One running player with its own home, runtime folder and recording."""
 
-    def __init__(self, build, home, recording=None, extra_env=None, accessible=True):
+    def __init__(self, build, home, recording=None, extra_env=None, accessible=True, args=()):
         self.build = build
         self.home = home
         self.runtime = tempfile.mkdtemp(prefix="sonelle-run-")
@@ -142,7 +151,7 @@ class PlayerWindow:
         env.update(extra_env or {})
         self.stderr_path = os.path.join(self.runtime, "stderr.txt")
         self._stderr = open(self.stderr_path, "wb")
-        self.proc = subprocess.Popen([os.path.join(build, "sonelle"), "--home", home], env=env,
+        self.proc = subprocess.Popen([os.path.join(build, "sonelle"), "--home", home] + list(args), env=env,
                                      stderr=self._stderr)
         self.window_id = wait_until(self._find_window_id, 60)
         if self.window_id is None:

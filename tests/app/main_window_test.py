@@ -236,10 +236,8 @@ class BadInput(WindowCase):
 
 class TrayAndExit(WindowCase):
     def test_close_hides_to_the_tray_and_exit_saves_and_quits(self):
-        tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
-                                 "--width", "64", "--height", "24"], stderr=subprocess.DEVNULL)
+        tray = desktop.start_tray()
         try:
-            time.sleep(1.0)
             w = self.start(accessible=False)
             size = w.geometry()
             self.assertTrue(desktop.close_until(w.window_id, lambda: not w.mapped()),

@@ -30,11 +30,30 @@ TEST(AppFolders, ChoiceOrder)
     EXPECT_EQ(chooseAppFolder("", "", "/nonexistent-sonelle-bin/", "", "/home/u"), "/home/u/.local/share/sonelle/");
     EXPECT_EQ(chooseAppFolder("", "", "/nonexistent-sonelle-bin/", "relative", "/home/u"), "/home/u/.local/share/sonelle/");
 
-    const AppFolders folders = appFoldersAt("/h", "/bin");
+    const AppFolders folders = appFoldersAt("/h", "/nonexistent-sonelle-bin");
     EXPECT_EQ(folders.SettingsFile, "/h/Setting/Setting.ini");
     EXPECT_EQ(folders.PresetsFile, "/h/Setting/EQPresets.ini");
     EXPECT_EQ(folders.PlaylistFolder, "/h/Playlist/");
-    EXPECT_EQ(folders.pluginFolder, "/bin/Plugin/");
+    EXPECT_EQ(folders.pluginFolder, "/nonexistent-sonelle-bin/Plugin/");
+}
+
+// An executable in PREFIX/bin beside PREFIX/lib/sonelle is installed: its plug-ins are in
+// the library folder and its files in the user's data folder, even where bin/ is writable.
+TEST(AppFolders, InstalledLayout)
+{
+    TempHome prefix;
+    ASSERT_TRUE(QDir().mkpath(prefix.path() + "bin") && QDir().mkpath(prefix.path() + "lib/sonelle/Plugin"));
+    const QString bin = prefix.path() + "bin/";
+    EXPECT_EQ(installedPrefix(bin), prefix.path());
+    EXPECT_EQ(chooseAppFolder("", "", bin, "/xdg", "/home/u"), "/xdg/sonelle/");
+    EXPECT_EQ(appFoldersAt("/h", bin).pluginFolder, prefix.path() + "lib/sonelle/Plugin/");
+
+    // A build folder, or a bin/ without the library folder beside it, runs in place.
+    TempHome build;
+    ASSERT_TRUE(QDir().mkpath(build.path() + "bin"));
+    EXPECT_EQ(installedPrefix(build.path()), "");
+    EXPECT_EQ(installedPrefix(build.path() + "bin/"), "");
+    EXPECT_EQ(chooseAppFolder("", "", build.path() + "bin/", "/xdg", "/home/u"), build.path() + "bin/");
 }
 
 TEST(Startup, FirstStartWritesTheDefaults)

@@ -59,7 +59,7 @@ TEST(LyricsTool, Errors)
         {{"lyrics", home.file("a.lrc"), "--at"}, 2, "--at needs a value"},
         {{"lyrics", home.file("a.lrc"), "--at", "soon"}, 2, "--at takes a number"},
         {{"lyrics", home.file("a.lrc"), "--offset", "nan"}, 2, "--offset takes a number"},
-        {{"lyrics", home.file("a.lrc"), "--bogus"}, 2, "unexpected argument"},
+        {{"lyrics", home.file("a.lrc"), "--bogus"}, 2, "unknown option '--bogus'"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runTool(c.args);

@@ -98,7 +98,7 @@ TEST(TagsTool, ErrorsAndUntaggedTypes)
     const Case cases[] = {
         {{"tags", "write", flac, "--type", "5"}, 2, "--type must be 0..4"},
         {{"tags", "write", flac, "--title", "x"}, 2, "usage: tags write"},
-        {{"tags", "write", flac, "--type", "1", "--bogus", "x"}, 2, "unknown option --bogus"},
+        {{"tags", "write", flac, "--type", "1", "--bogus", "x"}, 2, "unknown option '--bogus'"},
         {{"tags", "write", home.file("missing.mp3"), "--type", "1"}, 1, "此音樂正在播放中"},
         {{"tags", "read", home.file("missing.mp3")}, 1, "no such file"},
         {{"tags", "read"}, 2, "usage: tags read"},
