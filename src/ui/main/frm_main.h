@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace sonelle {
@@ -61,6 +62,8 @@ public:
     WindowKeys& keys() { return m_keys; }
     ModePane& playlistPane() { return m_playlistPane; }
     ModePane& folderPane() { return m_folderPane; }
+    // The song menu's "多媒體資訊": the tag editor for these files; unset, nothing.
+    std::function<void(const QStringList& files)> showTagInfo;
     // The lyrics panel, the room of the lyrics lines.
     QWidget* picInfo() const { return m_picInfo; }
 
