@@ -3,7 +3,10 @@
 #include "core/window_placement.h"
 
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace sonelle {
 
@@ -24,7 +27,15 @@ void FixedDialog::showModalCentred()
     setWindowModality(Qt::ApplicationModal);
     if (QWidget* owner = parentWidget(); owner && owner->isVisible()) {
         const QRect frame = owner->frameGeometry();
-        move(frame.center() - QPoint(width() / 2, height() / 2));
+        QPoint corner = frame.center() - QPoint(width() / 2, height() / 2);
+        // Kept on the owner's screen when the owner is smaller than the dialog or near
+        // an edge.
+        if (const QScreen* screen = owner->screen()) {
+            const QRect area = screen->availableGeometry();
+            corner.setX(std::clamp(corner.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+            corner.setY(std::clamp(corner.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
+        }
+        move(corner);
     }
     show();
     raise();
