@@ -214,15 +214,19 @@ class Equalizer(unittest.TestCase):
         self.assertEqual(self.part(eq, "slider", "156").queryValue().currentValue, 0)
         self.assertEqual(self.part(eq, "slider", "220").queryValue().currentValue, 10)
         enabled = {}
+        unnamed = []
 
         def walk(node):
             for i in range(node.childCount):
                 child = node.getChildAtIndex(i)
+                if child.getState().contains(pyatspi.STATE_SHOWING) and not child.name:
+                    unnamed.append(child.getRoleName())
                 if child.getRoleName() in ("slider", "push button", "check box", "list", "text") \
                         and child.getState().contains(pyatspi.STATE_SHOWING):
                     enabled[(child.getRoleName(), child.name)] = child.getState().contains(pyatspi.STATE_ENABLED)
                 walk(child)
         walk(eq)
+        self.assertEqual(unnamed, [])  # every part has a name for assistive technologies
         on = sorted(k for k, v in enabled.items() if v)
         self.assertEqual(on, [("check box", "開啟音效等化器"), ("push button", "關 閉")])
         self.assertGreaterEqual(len(enabled), 23 + 2 + 4 + 2)

@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 using namespace sonelle;
@@ -309,6 +310,16 @@ TEST_F(TagEditor, FilesThatCannotBeWrittenNowKeepTheirBytesAndTheBoxes)
     EXPECT_EQ(sonelle::testing::readBytes(mp3), before);
     EXPECT_EQ(window->box(&TagFields::Title).text(), "Kept");
     EXPECT_EQ(QDir(m_home.path()).entryList({"*.mp3", ".*.mp3*"}, QDir::Files | QDir::Hidden), QStringList{"g.mp3"});
+
+    // A read-only file (rights that ignore file permissions cannot see one).
+    m_messages.clear();
+    ASSERT_EQ(::chmod(QFile::encodeName(mp3).constData(), 0444), 0);
+    if (!QFile(mp3).open(QIODevice::WriteOnly | QIODevice::Append)) {
+        result = save(window);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(m_messages.size(), 1);
+        EXPECT_EQ(sonelle::testing::readBytes(mp3), before);
+    }
 
     // A file gone since the menu listed it: empty boxes, nothing made by saving.
     m_messages.clear();

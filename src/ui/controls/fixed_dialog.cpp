@@ -2,6 +2,8 @@
 
 #include "core/window_placement.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -40,6 +42,26 @@ void FixedDialog::showModalCentred()
     show();
     raise();
     activateWindow();
+}
+
+void FixedDialog::nameHostBoxes()
+{
+    for (QWidget* host : findChildren<QWidget*>()) {
+        if (host->metaObject() != &QWidget::staticMetaObject || !host->accessibleName().isEmpty())
+            continue;
+        const QList<QWidget*> controls = host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        if (controls.size() != 1)
+            continue;
+        QWidget* control = controls.front();
+        QString name = control->accessibleName();
+        if (name.isEmpty()) {
+            if (const auto* button = qobject_cast<QAbstractButton*>(control))
+                name = button->text();
+            else if (const auto* label = qobject_cast<QLabel*>(control))
+                name = label->text();
+        }
+        host->setAccessibleName(name);
+    }
 }
 
 void FixedDialog::resizeEvent(QResizeEvent* event)

@@ -23,6 +23,9 @@ public:
     // Shows the window modal to the whole application, centred on its owner, and returns
     // at once.
     void showModalCentred();
+    // Gives every plain host box of the window, which holds one control, the name of
+    // that control for assistive technologies (a box without a name of its own).
+    void nameHostBoxes();
 
 protected:
     // Any change of size goes back to the designed one (also where no window manager

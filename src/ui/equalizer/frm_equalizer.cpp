@@ -111,6 +111,7 @@ void frmEqualizer::Form_Load()
 
     buildPresetControls();
     LoadEQ();
+    nameHostBoxes();
     m_loaded = true;
 }
 

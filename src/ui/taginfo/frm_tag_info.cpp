@@ -134,8 +134,10 @@ void FrmTagInfo::Form_Load()
     const QRect panel(tab.left() + 2, tab.top() + 23, tab.width() - 5, tab.height() - 27);
     m_picID3 = hostBox(this, panel.left(), panel.top(), panel.width(), panel.height());
     m_picID3->setObjectName(QStringLiteral("PicID3"));
+    m_picID3->setAccessibleName(QStringLiteral("標籤資訊"));
     m_picLyrics = hostBox(this, panel.left(), panel.top(), panel.width(), panel.height());
     m_picLyrics->setObjectName(QStringLiteral("picLyrics"));
+    m_picLyrics->setAccessibleName(QStringLiteral("歌詞資訊"));
     makeEdit(m_txtLyrics, hostBox(m_picLyrics, 0, 0, panel.width(), panel.height()), QStringLiteral("歌詞"), true);
     buildTagPanel();
     m_picLyrics->hide();
@@ -167,6 +169,7 @@ void FrmTagInfo::Form_Load()
     m_list.setTargetPictureBox(listHost);
     m_list.Create(clsControl::kListSingle);
     listHost->hide();
+    nameHostBoxes();
 }
 
 void FrmTagInfo::buildTagPanel()
