@@ -228,6 +228,14 @@ TEST_F(TagEditor, WavPackSavesApeWithoutAChoiceAndTheWriteTypeIsRemembered)
     EXPECT_EQ(m_store.value("Setting", "TagWriteType"), "1");
     FrmTagInfo* third = open({mp3});
     EXPECT_EQ(qobject_cast<QComboBox*>(third->writeType().hwnd())->currentText(), "ID3v2.4");
+
+    // A window that goes with its owner, without being closed, keeps the choice too.
+    auto* types3 = qobject_cast<QComboBox*>(third->writeType().hwnd());
+    types3->setFocus();
+    QTest::keyClick(types3, Qt::Key_Down);
+    ASSERT_EQ(types3->currentText(), "APEv2");
+    delete third;
+    EXPECT_EQ(m_store.value("Setting", "TagWriteType"), "2");
 }
 
 TEST_F(TagEditor, TypedFieldsAndAFreeGenreReadBackTheSame)

@@ -105,7 +105,12 @@ FrmTagInfo::FrmTagInfo(SettingsStore& settings, std::function<QStringList()> fil
     Form_Load();
 }
 
-FrmTagInfo::~FrmTagInfo() = default;
+FrmTagInfo::~FrmTagInfo()
+{
+    // Gone with its owner (the player ending while the window is open): the choice is
+    // kept all the same.
+    Form_Unload();
+}
 
 void FrmTagInfo::Form_Load()
 {
