@@ -11,11 +11,14 @@
 #include "core/text_codec.h"
 #include "desktop/mpris_service.h"
 #include "desktop/uri_opener.h"
+#include "effects/library_fx_backend.h"
 #include "engine/engine_start.h"
 #include "engine/file_seconds.h"
 #include "engine/player.h"
 #include "playlist/playlist_collection.h"
+#include "ui/equalizer/frm_equalizer.h"
 #include "ui/main/frm_main.h"
+#include "ui/taginfo/frm_tag_info.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -151,6 +154,9 @@ int main(int argc, char** argv)
     PlaylistCollection playlists;
     engine::Player player(library, engine::playerSettingsFrom(settings));
 
+    // The effects always work on the stream that plays now.
+    LibraryFxBackend fxBackend(library, [&player] { return player.state().Channel; });
+
     frmMain window(session, settings, line.show, player, playlists);
     AddOptions adding;
     adding.import.supportedExtensions = engineStart.formats.SupportedExtensions;
@@ -159,6 +165,25 @@ int main(int argc, char** argv)
     adding.import.streamSeconds = engine::streamSecondsOf(library);
     adding.supportedPatterns = engineStart.formats.SupportedPatterns;
     window.setAddOptions(adding, engineStart.formats.OpenFileFilter);
+    // The equalizer is loaded hidden before the first track opens: its sliders hold the
+    // effect values every new stream takes. It stays until the main window goes.
+    auto* equalizer = new frmEqualizer(fxBackend, [&player] { return player.IsStream(); }, settings,
+                                       folders.PresetsFile, codePageSetting(settings), &window);
+    equalizer->Form_Load();
+    player.setHooks({.setFx = [equalizer](audio::Handle) { equalizer->SetFX(); }, .openUrl = {}});
+    window.commands().showEqualizer = [equalizer] { equalizer->showModal(); };
+    QObject::connect(&window, &frmMain::unloaded, equalizer, &frmEqualizer::Form_Unload);
+    // The tag editor, a new window for each opening; closed in playlist mode, the playlist reads
+    // the tags of its selected rows again.
+    window.showTagInfo = [&](const QStringList& files) {
+        auto* editor = new FrmTagInfo(settings, [&player] { return player.filesInPlay(); }, &window);
+        QObject::connect(editor, &FrmTagInfo::closed, &window, [&player, &playlists] {
+            if (player.modeTab() == engine::ModeTab::Playlist && playlists.Active())
+                playlists.Active()->SetFile();
+        });
+        if (!editor->open(files))
+            delete editor;
+    };
     window.Form_Load();
     window.showStored();
     // A window hidden to the tray closes without ending the event loop by itself.

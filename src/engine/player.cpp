@@ -226,6 +226,10 @@ bool Player::commitFile(const OpenJob& job, std::unique_ptr<audio::Decoder> deco
     }
     m_isStream = false;
     takeChannel(source, channel);
+    // Forget the files of streams freed since.
+    m_openFiles.removeIf(
+        [this](QHash<audio::Handle, QString>::iterator open) { return !m_library.channelGetInfo(open.key()); });
+    m_openFiles.insert(channel, job.address);
 
     const double length = LengthSeconds(m_library, channel);
     const QString info = FileInfoText(
@@ -241,6 +245,16 @@ bool Player::commitFile(const OpenJob& job, std::unique_ptr<audio::Decoder> deco
     }
     startAndCrossFade();
     return true;
+}
+
+QStringList Player::filesInPlay() const
+{
+    QStringList files;
+    for (auto open = m_openFiles.cbegin(); open != m_openFiles.cend(); ++open) {
+        if (m_library.channelGetInfo(open.key()))
+            files << open.value();
+    }
+    return files;
 }
 
 bool Player::commitStream(const OpenJob& job, std::unique_ptr<audio::Decoder> decoder, QString& reason)

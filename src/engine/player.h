@@ -9,6 +9,7 @@
 #include "playlist/cls_song_array.h"
 #include "playlist/playlist_model.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -125,6 +126,9 @@ public:
     // Rows of the list the transport commands work on in the present mode.
     int commandRows() const;
     int SetMSN() const { return m_settings.SetMSN; }
+    // The local files whose streams are still open (the one that plays, one paused or
+    // fading out): a tag save must not rewrite them now.
+    QStringList filesInPlay() const;
 
     // --- opening ---
     // A local file, a CD track or a CUE segment start..end (whole seconds; end 0 = the
@@ -265,6 +269,7 @@ private:
     bool m_windowVisible = true;
 
     PlayerState m_state;
+    QHash<audio::Handle, QString> m_openFiles;  // the local file of each stream opened
     PlayOrder m_order;
     bool m_paused = false;
     Timeline::TaskId m_pauseTask = 0;  // the pause that lands when the pause fade ends

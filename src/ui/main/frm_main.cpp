@@ -15,6 +15,7 @@
 #include "ui/main/transport_bar.h"
 #include "ui/options/frm_option.h"
 #include "ui/playlist/playlist_room.h"
+#include "ui/playlist/playlist_view.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -104,6 +105,10 @@ void frmMain::Form_Load()
     m_playlistRoom = std::make_unique<PlaylistRoom>(m_playlistPane.left(), m_playlistPane.right(), m_playlists, m_player);
     m_playlistRoom->setSettings(&m_settings);
     m_playlistRoom->setAddOptions(m_addOptions, m_openFileFilter);
+    m_playlistRoom->view().songMenu.showTagInfo = [this](const QStringList& files) {
+        if (showTagInfo)
+            showTagInfo(files);
+    };
     m_commands.openMenuChoice = [this](int item) { m_playlistRoom->openMenuChoice(item); };
     m_keys.findNext = [this] { m_playlistRoom->findNext(); };
     bindHotKeys();

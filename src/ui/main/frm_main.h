@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace sonelle {
@@ -76,6 +77,8 @@ public:
     frmOption* options() const { return m_options; }
     ModePane& playlistPane() { return m_playlistPane; }
     ModePane& folderPane() { return m_folderPane; }
+    // The song menu's "多媒體資訊": the tag editor for these files; unset, nothing.
+    std::function<void(const QStringList& files)> showTagInfo;
     // The lyrics panel, the room of the lyrics lines.
     QWidget* picInfo() const { return m_picInfo; }
 
