@@ -4,6 +4,7 @@
 #include "core/settings_store.h"
 #include "engine/player.h"
 #include "playlist/playlist_collection.h"
+#include "ui/folder/folder_room.h"
 #include "ui/main/main_layout.h"
 #include "ui/main/picture_box.h"
 #include "ui/main/size_grip.h"
@@ -101,6 +102,9 @@ void frmMain::Form_Load()
     m_playlistRoom->setSettings(&m_settings);
     m_commands.openMenuChoice = [this](int item) { m_playlistRoom->openMenuChoice(item); };
     m_keys.findNext = [this] { m_playlistRoom->findNext(); };
+    m_folderRoom = std::make_unique<FolderRoom>(m_folderPane.left(), m_folderPane.right(), m_player,
+                                                m_session.SupportedPatterns);
+    m_folderRoom->restore(m_settings.value(kSetting, settingKey("PIDL")), m_session.settings.LastSong);
     m_player.StopPlayback(false);
 
     const int mode = m_settings.number(kSetting, settingKey("FolderMode"));
@@ -374,6 +378,9 @@ bool frmMain::Form_Unload()
     if (m_unloaded || !m_loaded)
         return false;
     m_unloaded = true;
+    // Without a chosen folder the stored one stays (it may be on a medium not inserted).
+    if (const QString folder = m_folderRoom->pathToStore(); !folder.isEmpty())
+        m_settings.setValue(kSetting, settingKey("PIDL"), folder);
     m_settings.setValue(kSetting, settingKey("LeftFolderBar"), m_folderPane.barLeft());
     m_settings.setValue(kSetting, settingKey("LeftMainBar"), m_playlistPane.barLeft());
     m_settings.setValue(kSetting, settingKey("FolderMode"), m_tabStrip.SelectedItem());

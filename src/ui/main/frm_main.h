@@ -16,6 +16,7 @@
 
 namespace sonelle {
 
+class FolderRoom;
 class PlaylistCollection;
 class PlaylistRoom;
 class SettingsStore;
@@ -61,6 +62,8 @@ public:
     WindowKeys& keys() { return m_keys; }
     ModePane& playlistPane() { return m_playlistPane; }
     ModePane& folderPane() { return m_folderPane; }
+    // The folder mode's tree and file list (after Form_Load).
+    FolderRoom* folderRoom() const { return m_folderRoom.get(); }
     // The lyrics panel, the room of the lyrics lines.
     QWidget* picInfo() const { return m_picInfo; }
 
@@ -117,6 +120,7 @@ private:
     WindowKeys m_keys;
     // Last, so that it goes before the panes it lives in.
     std::unique_ptr<PlaylistRoom> m_playlistRoom;
+    std::unique_ptr<FolderRoom> m_folderRoom;
 };
 
 }  // namespace sonelle
