@@ -408,3 +408,69 @@ TEST_F(FolderRoomTest, OddFoldersNeitherHangNorBreakAnything)
 }
 
 }  // namespace
+
+// A FUSE file system that never answers, mounted in a mount namespace of this process
+// alone: every access to it waits until the device is closed. Needs root and /dev/fuse;
+// `error` says why it could not be made.
+struct HangingMount {
+    explicit HangingMount(const QString& where) : target(QFile::encodeName(where))
+    {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            error = "no mount namespace of our own (needs root)";
+            return;
+        }
+        device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (device < 0) {
+            error = "no /dev/fuse";
+            return;
+        }
+        const QByteArray options = "fd=" + QByteArray::number(device) + ",rootmode=40000,user_id=0,group_id=0";
+        if (::mount("sonelle-hang", target.constData(), "fuse", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
+            error = "the kernel refused the FUSE mount";
+            ::close(device);
+            device = -1;
+        }
+    }
+    ~HangingMount()
+    {
+        if (device < 0)
+            return;
+        // Closing the device aborts the connection: every waiting access fails now.
+        ::close(device);
+        ::umount2(target.constData(), MNT_DETACH);
+    }
+    QByteArray target;
+    int device = -1;
+    std::string error;
+};
+
+TEST_F(FolderRoomTest, AFolderThatNeverAnswersKeepsTheWindowResponsive)
+{
+    QDir().mkpath(root + "hang");
+    QDir().mkpath(root + "music");
+    touch(root + "music/a.mp3");
+    HangingMount mount(root + "hang");
+    if (!mount.error.empty())
+        GTEST_SKIP() << mount.error;
+
+    makeRoom(root + "hang");
+    // The walk reaches the mount's node and its listing waits forever on a worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree().Path() == root + "hang/"; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return room->listing(); }, kWaitMs));
+    // Meanwhile the window goes on: timers fire, the tree opens other folders ...
+    bool ticked = false;
+    QTimer::singleShot(50, [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, kWaitMs));
+    EXPECT_TRUE(room->listing());
+    EXPECT_EQ(list().ListCount(), 0);
+    QTreeWidgetItem* hang = node(root + "hang/");
+    ASSERT_TRUE(hang);
+    tree().pvTVExpand(hang);  // waits too, alone
+
+    // ... and a newer choice is listed at once, whatever the older one does.
+    QSignalSpy listed(room.get(), &FolderRoom::listed);
+    tree().setPath(root + "music");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.count() == 1; }, kWaitMs));
+    EXPECT_EQ(titles(), QStringList{"a"});
+    EXPECT_FALSE(room->listing());
+}
