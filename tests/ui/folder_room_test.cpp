@@ -3,6 +3,7 @@
 // listings read the disk on workers, so the tests wait for what they expect to show.
 
 #include "engine/player.h"
+#include "menu_input.h"
 #include "support/audio_fixtures.h"
 #include "support/temp_home.h"
 #include "ui/folder/cls_tree_view.h"
@@ -307,6 +308,38 @@ TEST_F(FolderRoomTest, AnotherFolderKeepsTheSongPlayingAndADeletedRowStops)
     EXPECT_TRUE(QTest::qWaitFor([&] { return core.player->statusText() == QStringLiteral("已停止 ..."); }, kWaitMs));
     EXPECT_TRUE(core.player->playShown());
     EXPECT_EQ(core.storedOnDisk("LastSong"), 1);
+}
+
+TEST_F(FolderRoomTest, TheSongMenuAndEnterWorkOnTheFolderList)
+{
+    tones(root + "music/", {"a.wav", "b.wav"});
+    makeRoom(root + "music");
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(list().ListCount(), 2);
+    std::vector<QString> shownIn;
+    std::vector<QStringList> tagged;
+    room->list().songMenu.showInFolder = [&](const QString& file) { shownIn.push_back(file); };
+    room->list().songMenu.showTagInfo = [&](const QStringList& files) { tagged.push_back(files); };
+
+    songs().selectOnly(1);
+    QStringList texts;
+    sonelle::testing::answerMenu(QStringLiteral("開啟音樂檔目錄"),
+                                 [&](QMenu* menu) { texts = sonelle::testing::menuTexts(menu); });
+    QTest::mouseClick(list().hwnd()->viewport(), Qt::RightButton, {}, QPoint(60, list().rowHeight() + 11));
+    EXPECT_EQ(texts, QStringList({"多媒體資訊", "開啟音樂檔目錄"}));
+    EXPECT_EQ(shownIn, std::vector<QString>{root + "music/b.wav"});
+    sonelle::testing::answerMenu(QStringLiteral("多媒體資訊"));
+    QTest::mouseClick(list().hwnd()->viewport(), Qt::RightButton, {}, QPoint(60, list().rowHeight() + 11));
+    ASSERT_EQ(tagged.size(), 1u);
+    EXPECT_EQ(tagged[0], QStringList{root + "music/b.wav"});
+
+    // Enter plays the selected row.
+    QSignalSpy lastSong(core.player.get(), &engine::Player::lastSongChanged);
+    list().SetFocus();
+    QTest::keyClick(list().hwnd(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastSong.count() == 1; }, kWaitMs));
+    EXPECT_EQ(lastSong.takeFirst().at(0).toInt(), 1);
+    EXPECT_EQ(list().playing(), 1);
 }
 
 struct RestoreCase {

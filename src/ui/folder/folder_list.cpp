@@ -30,6 +30,7 @@ FolderList::FolderList(QWidget* host, PlaylistModel& songs, engine::Player& play
     m_list.ColumnAdd(kTitleColumn, 495, QStringLiteral("標題"));
     m_list.container()->setAccessibleName(QStringLiteral("檔案"));
     m_list.hwnd()->setAccessibleName(QStringLiteral("檔案"));
+    m_list.hwnd()->setObjectName(QStringLiteral("ListFolder"));
     m_list.setPlaying(-1);
     songMenu.showInFolder = showFileInFolder;
     host->installEventFilter(this);
