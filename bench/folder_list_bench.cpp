@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -79,17 +80,16 @@ struct Rig {
     // Chooses the folder and waits for its list; the seconds it took.
     double choose(const QString& folder)
     {
-        bool done = false;
+        QEventLoop loop;
         int rows = 0;
         const auto connection = QObject::connect(room.get(), &FolderRoom::listed, [&](const QString&, int listed) {
-            done = true;
             rows = listed;
+            loop.quit();
         });
         QElapsedTimer clock;
         clock.start();
         room->TreeView_ChangeAfter(folder);
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        loop.exec();
         // The view's rows are announced too, as the window would paint them next.
         QCoreApplication::processEvents();
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
