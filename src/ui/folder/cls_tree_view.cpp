@@ -134,6 +134,7 @@ void clsTreeView::removeChildren(QTreeWidgetItem* node)
             break;
         }
     }
+    stopMarks(indexOf(node));
     std::vector<QTreeWidgetItem*> pending(size_t(node->childCount()));
     for (int i = 0; i < node->childCount(); ++i)
         pending[size_t(i)] = node->child(i);
@@ -143,6 +144,7 @@ void clsTreeView::removeChildren(QTreeWidgetItem* node)
         const int index = indexOf(item);
         m_table.forget(index);
         m_fills.remove(index);
+        stopMarks(index);
         for (int i = 0; i < item->childCount(); ++i)
             pending.push_back(item->child(i));
     }
@@ -193,7 +195,7 @@ void clsTreeView::rootRead(quint64 serial, const QString& documents, const Drive
         QTreeWidgetItem* node = addFolderNode(m_root, folder, serial);
         added.emplace_back(indexOf(node), folder.path);
     }
-    readSubfolderMarks(added, serial);
+    readSubfolderMarks(kRootIndex, added, serial);
     // The other drives go between "/" and the desktop's folders once they are known; a
     // mount that does not answer holds up only them.
     m_jobs.start([this, serial](const OffThread::Post& post) {
@@ -266,7 +268,7 @@ void clsTreeView::childrenRead(int index, quint64 serial, const std::vector<SubF
             markChildren(node, false);
         m_tree->scrollToItem(node);
     }
-    readSubfolderMarks(added, serial);
+    readSubfolderMarks(index, added, serial);
     emit filled(node);
     continueWalk();
 }
@@ -287,19 +289,30 @@ QTreeWidgetItem* clsTreeView::addFolderNode(QTreeWidgetItem* parent, const SubFo
     return node;
 }
 
-void clsTreeView::readSubfolderMarks(const std::vector<std::pair<int, QString>>& children, quint64 serial)
+void clsTreeView::readSubfolderMarks(int parent, const std::vector<std::pair<int, QString>>& children,
+                                     quint64 serial)
 {
     if (children.empty())
         return;
-    m_jobs.start([this, children, serial](const OffThread::Post& post) {
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_marks.insert(parent, stop);
+    m_jobs.start([this, children, serial, stop](const OffThread::Post& post) {
         // One answer per folder, so that a folder that does not answer holds up only the
-        // marks after it.
+        // marks after it. Children removed meanwhile need none.
         for (const auto& [index, path] : children) {
+            if (*stop)
+                return;
             const bool has = HasSubfolder(path);
             if (!post([this, index, serial, has] { subfolderKnown(index, serial, has); }))
                 return;
         }
     });
+}
+
+void clsTreeView::stopMarks(int parent)
+{
+    if (const auto stop = m_marks.take(parent))
+        *stop = true;
 }
 
 void clsTreeView::subfolderKnown(int index, quint64 serial, bool hasSubfolder)

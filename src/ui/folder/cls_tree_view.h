@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 class QTreeWidget;
@@ -100,8 +102,10 @@ private:
     void childrenRead(int index, quint64 serial, const std::vector<SubFolder>& folders, bool readable);
     void subfolderKnown(int index, quint64 serial, bool hasSubfolder);
     QTreeWidgetItem* addFolderNode(QTreeWidgetItem* parent, const SubFolder& folder, quint64 serial);
-    // Starts reading whether each new child has subfolders (expand buttons follow).
-    void readSubfolderMarks(const std::vector<std::pair<int, QString>>& children, quint64 serial);
+    // Starts reading whether each new child of `parent` has subfolders (their expand
+    // buttons follow); stopMarks ends that reading once the children are gone.
+    void readSubfolderMarks(int parent, const std::vector<std::pair<int, QString>>& children, quint64 serial);
+    void stopMarks(int parent);
     void removeChildren(QTreeWidgetItem* node);
     QTreeWidgetItem* itemOf(int index) const;
     void continueWalk();
@@ -116,6 +120,8 @@ private:
     quint64 m_serial = 0;
     quint64 m_rootSerial = 0;  // the latest reading of the root's children
     QHash<int, quint64> m_fills;  // node index -> the read of its children in flight
+    // node index -> the stop flag of the reading of its children's marks
+    QHash<int, std::shared_ptr<std::atomic<bool>>> m_marks;
     Walk m_walk;
     bool m_walkSelects = false;  // the selection is being set by a path walk
 };

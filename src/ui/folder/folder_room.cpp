@@ -49,9 +49,16 @@ void FolderRoom::TreeView_ChangeAfter(const QString& path)
     m_songs.ClearFile();
     const quint64 serial = ++m_serial;
     m_listing = true;
+    // The older listing is dropped; one still reading the disk ends without a result.
+    if (m_stopListing)
+        *m_stopListing = true;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_stopListing = stop;
     const QString patterns = m_patterns;
-    m_jobs.start([this, serial, path, patterns](const OffThread::Post& post) {
+    m_jobs.start([this, serial, path, patterns, stop](const OffThread::Post& post) {
         std::vector<clsItem> songs = listFolderSongs(path, patterns);
+        if (*stop)
+            return;
         post([this, serial, path, songs = std::move(songs)]() mutable { folderListed(serial, path, std::move(songs)); });
     });
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class QWidget;
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<FolderList> m_list;
     OffThread m_jobs;
     quint64 m_serial = 0;  // the latest listing; older ones are dropped when they end
+    std::shared_ptr<std::atomic<bool>> m_stopListing;  // set when the latest is superseded
     bool m_listing = false;
     QString m_restoreFolder;  // the folder whose listing marks m_restoreRow
     int m_restoreRow = -1;
