@@ -1,6 +1,7 @@
 #include "folders/off_thread.h"
 
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace sonelle {
@@ -33,7 +34,12 @@ void OffThread::start(std::function<void(const Post& post)> work)
         QMetaObject::invokeMethod(mailbox->receiver, std::move(call), Qt::QueuedConnection);
         return true;
     };
-    std::thread([work = std::move(work), post = std::move(post)] { work(post); }).detach();
+    try {
+        std::thread([work = std::move(work), post = std::move(post)] { work(post); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had (the process is out of them): the job is not done, and what
+        // waits for it shows nothing, as for a file system that does not answer.
+    }
 }
 
 }  // namespace sonelle

@@ -247,6 +247,22 @@ TEST_F(FolderRoomTest, ExpandingAgainReadsTheDiskAgainAndEmptyFoldersLoseTheirBu
     EXPECT_FALSE(expandable(documents));
 }
 
+TEST_F(FolderRoomTest, AWalkGoesOnThroughAFolderReadAgainUnderTheSelection)
+{
+    QDir().mkpath(root + "a/b/c");
+    QDir().mkpath(root + "a/b/d");
+    touch(root + "a/b/d/x.mp3");
+    makeRoom(root + "a/b/c");
+    ASSERT_TRUE(settle());
+    QTreeWidgetItem* a = node(root + "a/");
+    ASSERT_TRUE(a);
+    tree().hwnd()->collapseItem(a);
+    // Opening "a" again reads it anew and takes the selected node away on the way.
+    choose(root + "a/b/d");
+    EXPECT_EQ(tree().Path(), root + "a/b/d/");
+    EXPECT_EQ(titles(), QStringList{"x"});
+}
+
 TEST_F(FolderRoomTest, SelectingTheRootLeavesTheListAlone)
 {
     QDir().mkpath(root + "music");

@@ -22,9 +22,8 @@ constexpr int kFolderRole = Qt::UserRole + 3;    // bool: a folder node (open/cl
 constexpr int kDocumentsIndex = 0;
 constexpr int kFirstDriveIndex = 1;
 
-QIcon themed(const char* name, QAbstractFileIconProvider::IconType fallback)
+QIcon themed(const QFileIconProvider& provider, const char* name, QAbstractFileIconProvider::IconType fallback)
 {
-    static const QFileIconProvider provider;
     return QIcon::fromTheme(QLatin1String(name), provider.icon(fallback));
 }
 
@@ -49,11 +48,13 @@ bool clsTreeView::Create()
 {
     if (!m_host || m_tree)
         return false;
-    m_icons = Icons{themed("user-desktop", QAbstractFileIconProvider::Desktop),
-                    themed("folder-documents", QAbstractFileIconProvider::Folder),
-                    themed("drive-harddisk", QAbstractFileIconProvider::Drive),
-                    themed("folder", QAbstractFileIconProvider::Folder),
-                    themed("folder-open", QAbstractFileIconProvider::Folder)};
+    // The desktop's icon theme, else the icons Qt draws for these kinds.
+    const QFileIconProvider provider;
+    m_icons = Icons{themed(provider, "user-desktop", QAbstractFileIconProvider::Desktop),
+                    themed(provider, "folder-documents", QAbstractFileIconProvider::Folder),
+                    themed(provider, "drive-harddisk", QAbstractFileIconProvider::Drive),
+                    themed(provider, "folder", QAbstractFileIconProvider::Folder),
+                    themed(provider, "folder-open", QAbstractFileIconProvider::Folder)};
     m_tree = new QTreeWidget(m_host);
     m_tree->setObjectName(QStringLiteral("Treeview"));
     m_tree->setAccessibleName(QStringLiteral("資料夾"));
@@ -130,7 +131,7 @@ void clsTreeView::removeChildren(QTreeWidgetItem* node)
     // A selected node that goes hands the selection to the folder being read again.
     for (QTreeWidgetItem* at = m_tree->currentItem(); at; at = at->parent()) {
         if (at->parent() == node) {
-            m_tree->setCurrentItem(node);
+            selectFromCode(node);
             break;
         }
     }
@@ -327,7 +328,7 @@ void clsTreeView::subfolderKnown(int index, quint64 serial, bool hasSubfolder)
 
 void clsTreeView::onCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
 {
-    if (!m_walkSelects)
+    if (!m_codeSelects)
         m_walk.active = false;  // the user's choice ends a walk under way
     if (previous && previous->data(0, kFolderRole).toBool())
         previous->setIcon(0, m_icons.folder);
@@ -392,16 +393,19 @@ void clsTreeView::continueWalk()
 void clsTreeView::endWalk(QTreeWidgetItem* node)
 {
     m_walk = Walk{};
-    m_walkSelects = true;
-    if (node) {
-        m_tree->setCurrentItem(node);
+    selectFromCode(node);
+    if (node)
         m_tree->scrollToItem(node);
-    } else {
-        m_tree->clearSelection();
-        m_tree->setCurrentItem(nullptr);
-    }
-    m_walkSelects = false;
     m_tree->horizontalScrollBar()->setValue(0);
+}
+
+void clsTreeView::selectFromCode(QTreeWidgetItem* node)
+{
+    m_codeSelects = true;
+    if (!node)
+        m_tree->clearSelection();
+    m_tree->setCurrentItem(node);
+    m_codeSelects = false;
 }
 
 }  // namespace sonelle

@@ -110,6 +110,8 @@ private:
     QTreeWidgetItem* itemOf(int index) const;
     void continueWalk();
     void endWalk(QTreeWidgetItem* node);
+    // Selects a node (null: none) without ending a walk under way.
+    void selectFromCode(QTreeWidgetItem* node);
 
     QPointer<QWidget> m_host;
     QTreeWidget* m_tree = nullptr;
@@ -123,7 +125,7 @@ private:
     // node index -> the stop flag of the reading of its children's marks
     QHash<int, std::shared_ptr<std::atomic<bool>>> m_marks;
     Walk m_walk;
-    bool m_walkSelects = false;  // the selection is being set by a path walk
+    bool m_codeSelects = false;  // the selection is being set by the tree itself
 };
 
 }  // namespace sonelle
