@@ -150,6 +150,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "sonelle: no decoder plug-ins in %s; only the built-in formats play\n",
                      qPrintable(folders.pluginFolder));
 
+    session.SupportedPatterns = engineStart.formats.SupportedPatterns;
+
     // The playlists and the player core the window binds to.
     PlaylistCollection playlists;
     engine::Player player(library, engine::playerSettingsFrom(settings));

@@ -12,6 +12,8 @@ struct Session {
     AppFolders folders;
     AppSettings settings;
     bool QuitRequested = false;  // closing the main window quits (XCancel = 1)
+    // The ";"-separated patterns of the playable files, once the engine has started.
+    QString SupportedPatterns;
 };
 
 // Start-up after the single-instance lock is held, before the settings are read: creates

@@ -6,6 +6,8 @@
 #include "hotkeys/cls_hot_key.h"
 #include "hotkeys/hot_key_settings.h"
 #include "playlist/playlist_collection.h"
+#include "ui/folder/folder_list.h"
+#include "ui/folder/folder_room.h"
 #include "ui/main/main_layout.h"
 #include "ui/main/picture_box.h"
 #include "ui/main/size_grip.h"
@@ -105,13 +107,18 @@ void frmMain::Form_Load()
     m_playlistRoom = std::make_unique<PlaylistRoom>(m_playlistPane.left(), m_playlistPane.right(), m_playlists, m_player);
     m_playlistRoom->setSettings(&m_settings);
     m_playlistRoom->setAddOptions(m_addOptions, m_openFileFilter);
-    m_playlistRoom->view().songMenu.showTagInfo = [this](const QStringList& files) {
+    const auto openTagEditor = [this](const QStringList& files) {
         if (showTagInfo)
             showTagInfo(files);
     };
+    m_playlistRoom->view().songMenu.showTagInfo = openTagEditor;
     m_commands.openMenuChoice = [this](int item) { m_playlistRoom->openMenuChoice(item); };
     m_keys.findNext = [this] { m_playlistRoom->findNext(); };
     bindHotKeys();
+    m_folderRoom = std::make_unique<FolderRoom>(m_folderPane.left(), m_folderPane.right(), m_player,
+                                                m_session.SupportedPatterns);
+    m_folderRoom->list().songMenu.showTagInfo = openTagEditor;
+    m_folderRoom->restore(m_settings.value(kSetting, settingKey("PIDL")), m_session.settings.LastSong);
     m_player.StopPlayback(false);
 
     const int mode = m_settings.number(kSetting, settingKey("FolderMode"));
@@ -427,6 +434,9 @@ bool frmMain::Form_Unload()
     if (m_unloaded || !m_loaded)
         return false;
     m_unloaded = true;
+    // Without a chosen folder the stored one stays (it may be on a medium not inserted).
+    if (const QString folder = m_folderRoom->pathToStore(); !folder.isEmpty())
+        m_settings.setValue(kSetting, settingKey("PIDL"), folder);
     m_settings.setValue(kSetting, settingKey("LeftFolderBar"), m_folderPane.barLeft());
     m_settings.setValue(kSetting, settingKey("LeftMainBar"), m_playlistPane.barLeft());
     m_settings.setValue(kSetting, settingKey("FolderMode"), m_tabStrip.SelectedItem());

@@ -21,6 +21,7 @@
 
 namespace sonelle {
 
+class FolderRoom;
 class PlaylistCollection;
 class PlaylistRoom;
 class clsHotKey;
@@ -79,6 +80,8 @@ public:
     ModePane& folderPane() { return m_folderPane; }
     // The song menu's "多媒體資訊": the tag editor for these files; unset, nothing.
     std::function<void(const QStringList& files)> showTagInfo;
+    // The folder mode's tree and file list (after Form_Load).
+    FolderRoom* folderRoom() const { return m_folderRoom.get(); }
     // The lyrics panel, the room of the lyrics lines.
     QWidget* picInfo() const { return m_picInfo; }
 
@@ -143,6 +146,7 @@ private:
     QPointer<frmOption> m_options;
     // Last, so that it goes before the panes it lives in.
     std::unique_ptr<PlaylistRoom> m_playlistRoom;
+    std::unique_ptr<FolderRoom> m_folderRoom;
 };
 
 }  // namespace sonelle

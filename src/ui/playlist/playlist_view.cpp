@@ -4,6 +4,7 @@
 #include "engine/player.h"
 #include "playlist/playlist_model.h"
 #include "ui/playlist/draw_list_row.h"
+#include "ui/playlist/model_selection.h"
 
 #include <QDropEvent>
 #include <QEvent>
@@ -229,18 +230,7 @@ void PlaylistView::followSelection()
     if (m_syncing || !view)
         return;
     QAbstractItemModel* rows = view->model();
-    QItemSelection selection;
-    if (m_playlist) {
-        const std::vector<int> selected = m_playlist->selectedRows();
-        const int last = rows->columnCount() - 1;
-        for (size_t i = 0; i < selected.size();) {
-            size_t end = i;
-            while (end + 1 < selected.size() && selected[end + 1] == selected[end] + 1)
-                ++end;
-            selection.select(rows->index(selected[i], 0), rows->index(selected[end], last));
-            i = end + 1;
-        }
-    }
+    const QItemSelection selection = selectionOfRows(*view, m_playlist);
     m_syncing = true;
     view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     const int focused = m_playlist ? m_playlist->focusedRow() : -1;
@@ -263,21 +253,7 @@ void PlaylistView::takeSelection(int row)
     if (m_syncing || !m_playlist || !m_list.hwnd())
         return;
     m_syncing = true;
-    const int count = std::min(m_playlist->ListCount(), m_list.ListCount());
-    if (row < 0) {
-        std::vector<char> selected(size_t(count), 0);
-        for (const QItemSelectionRange& range : m_list.hwnd()->selectionModel()->selection()) {
-            for (int r = std::max(0, range.top()); r <= std::min(count - 1, range.bottom()); ++r)
-                selected[size_t(r)] = 1;
-        }
-        for (int r = 0; r < count; ++r) {
-            if (m_playlist->Selected(r) != bool(selected[size_t(r)]))
-                m_playlist->setSelected(r, selected[size_t(r)]);
-        }
-    } else if (row < count) {
-        m_playlist->setSelected(row, m_list.Selected(row));
-    }
-    m_playlist->setFocusedRow(m_list.FocusedItem());
+    takeListSelection(m_list, *m_playlist, row);
     m_syncing = false;
 }
 
