@@ -2,8 +2,10 @@
 
 #include "core/app_title.h"
 #include "core/settings_store.h"
+#include "core/text_codec.h"
 #include "engine/player.h"
 #include "playlist/playlist_collection.h"
+#include "ui/lyrics/lyrics_panel.h"
 #include "ui/main/main_layout.h"
 #include "ui/main/picture_box.h"
 #include "ui/main/size_grip.h"
@@ -12,6 +14,7 @@
 #include "ui/main/toolbar_icons.h"
 #include "ui/main/transport_bar.h"
 #include "ui/playlist/playlist_room.h"
+#include "ui/popup/song_info_room.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -85,6 +88,12 @@ void frmMain::Form_Load()
     m_tmrVis.setEnabled(false);
     connect(&m_tmrVis, &clsTimer::Timer, this, [this] { tmrVis_Timer(); });
 
+    // The song popup loads hidden, with the cover lookup behind it.
+    m_songInfo = std::make_unique<SongInfoRoom>(
+        m_player, SongInfoSettings{m_session.settings.Picture, m_settings.value(kSetting, settingKey("ImageSearchUrl")),
+                                   codePageSetting(m_settings)});
+    m_songInfo->popup().Form_Load();
+
     m_player.SetVolume(m_session.settings.SavedVolume);
     setWindowTitle(QString::fromUtf8(kAppTitle));
     restorePlacement();
@@ -116,6 +125,7 @@ void frmMain::buildRooms()
     black.setColor(QPalette::Window, Qt::black);
     m_picInfo->setPalette(black);
     m_picInfo->hide();
+    m_lyrics = std::make_unique<LyricsPanel>(m_picInfo, m_player);
 
     m_transport = std::make_unique<TransportBar>(m_client, m_player, m_commands);
 
@@ -239,6 +249,7 @@ void frmMain::Form_Resize()
     m_transport->place(layout);
     m_picInfo->setGeometry(layout.picInfo);
     m_picInfo->setVisible(lyrics);
+    m_lyrics->setLineWidth(layout.eLyric.width());
     m_picTitle->setGeometry(layout.picTitle);
     m_picTab->setGeometry(layout.picTab);
     m_playlistPane.container()->setGeometry(layout.modeContainer);

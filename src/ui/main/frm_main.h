@@ -16,10 +16,12 @@
 
 namespace sonelle {
 
+class LyricsPanel;
 class PlaylistCollection;
 class PlaylistRoom;
 class SettingsStore;
 class SizeGrip;
+class SongInfoRoom;
 class SpectrumView;
 class StatusLine;
 class TransportBar;
@@ -63,6 +65,9 @@ public:
     ModePane& folderPane() { return m_folderPane; }
     // The lyrics panel, the room of the lyrics lines.
     QWidget* picInfo() const { return m_picInfo; }
+    LyricsPanel& lyrics() { return *m_lyrics; }
+    // The song popup with its cover lookup (after Form_Load).
+    SongInfoRoom& songInfo() { return *m_songInfo; }
 
 signals:
     // Everything was saved and the window is gone for good: the process may end.
@@ -104,6 +109,7 @@ private:
     CommandDispatcher m_commands;
     std::unique_ptr<TransportBar> m_transport;
     QWidget* m_picInfo;
+    std::unique_ptr<LyricsPanel> m_lyrics;
     QWidget* m_picTab;
     clsTabStrip m_tabStrip;
     ModePane m_playlistPane;
@@ -115,6 +121,7 @@ private:
     clsTimer m_tmrVis;
     TrayRoom m_tray;
     WindowKeys m_keys;
+    std::unique_ptr<SongInfoRoom> m_songInfo;
     // Last, so that it goes before the panes it lives in.
     std::unique_ptr<PlaylistRoom> m_playlistRoom;
 };
