@@ -107,38 +107,35 @@ void frmSongInfo::Timer1_Timer()
     fade(kFadeOut.data(), int(kFadeOut.size()), 0, true);
 }
 
+// Step i sets the i-th alpha i × kFadeStepMs after the start; after the last one the
+// final alpha follows, or, fading out, the window hides. Every step is timed from the
+// start, so late timers do not add up.
 void frmSongInfo::fade(const int* steps, int count, int finalAlpha, bool hideAtEnd)
 {
     cancelFade();
-    m_fade = {steps, count, finalAlpha, hideAtEnd};
-    fadeStep(0);
-}
-
-// Step i sets the i-th alpha and the next step comes kFadeStepMs later; after the last
-// one the final alpha follows, or, fading out, the window hides.
-void frmSongInfo::fadeStep(int index)
-{
-    m_fadeTask = 0;
-    if (index < m_fade.count) {
-        setAlpha(m_fade.steps[index]);
-        m_fadeTask = m_timeline.after(kFadeStepMs, [this, index] { fadeStep(index + 1); });
-        return;
+    setAlpha(steps[0]);
+    for (int i = 1; i < count; ++i) {
+        const int alpha = steps[i];
+        m_fadeTasks.push_back(m_timeline.after(i * kFadeStepMs, [this, alpha] { setAlpha(alpha); }));
     }
-    if (!m_fade.hideAtEnd) {
-        setAlpha(m_fade.finalAlpha);
-        update();
-        return;
-    }
-    hide();
-    clearPicture();
-    emit fadedOut();
+    m_fadeTasks.push_back(m_timeline.after(count * kFadeStepMs, [this, finalAlpha, hideAtEnd] {
+        m_fadeTasks.clear();
+        if (!hideAtEnd) {
+            setAlpha(finalAlpha);
+            update();
+            return;
+        }
+        hide();
+        clearPicture();
+        emit fadedOut();
+    }));
 }
 
 void frmSongInfo::cancelFade()
 {
-    if (m_fadeTask)
-        m_timeline.cancel(m_fadeTask);
-    m_fadeTask = 0;
+    for (const engine::Timeline::TaskId task : m_fadeTasks)
+        m_timeline.cancel(task);
+    m_fadeTasks.clear();
 }
 
 void frmSongInfo::setAlpha(int alpha)

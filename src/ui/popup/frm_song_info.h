@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 class QLabel;
 
@@ -70,7 +71,6 @@ private:
     void Timer1_Timer();
     void startTimer1();
     void fade(const int* steps, int count, int finalAlpha, bool hideAtEnd);
-    void fadeStep(int index);
     void setAlpha(int alpha);
     void cancelFade();
 
@@ -81,13 +81,7 @@ private:
     int m_alpha = 0;
     int m_countdown = 0;
     engine::Timeline::TaskId m_timerTask = 0;
-    engine::Timeline::TaskId m_fadeTask = 0;
-    struct Fade {
-        const int* steps = nullptr;
-        int count = 0;
-        int finalAlpha = 0;
-        bool hideAtEnd = false;
-    } m_fade;
+    std::vector<engine::Timeline::TaskId> m_fadeTasks;  // the steps of the fade in progress
 };
 
 }  // namespace sonelle
