@@ -12,44 +12,19 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
-from desktop import PlayerWindow, wait_until  # noqa: E402
-
-BUILD = None
+import main_window_test as base  # noqa: E402
+from desktop import wait_until  # noqa: E402
+from main_window_test import setUpModule, tearDownModule  # noqa: E402,F401  (the accessibility bus)
 
 LYRICS = ["晨光照進窗台", "咖啡還冒著熱氣", "城市慢慢醒來", "我們走在雨後的街",
           "路燈一盞一盞熄滅", "風把昨天吹遠", "你說今天會晴", "我相信你的眼睛"]
 
 
-def setUpModule():
-    if not os.environ.get("DISPLAY"):
-        raise unittest.SkipTest("no X display")
-    global _bus
-    _bus = desktop.start_accessibility_bus()
-
-
-def tearDownModule():
-    _bus.terminate()
-
-
-class InfoPanel(unittest.TestCase):
-    def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="sonelle-home-")
-        os.makedirs(os.path.join(self.home, "Playlist"))
-        os.makedirs(os.path.join(self.home, "Setting"))
-        self.music = os.path.join(self.home, "music")
-        os.makedirs(self.music)
-        self.window = None
-
-    def tearDown(self):
-        if self.window:
-            self.window.close()
-        subprocess.run(["rm", "-rf", self.home])
-
+class InfoPanel(base.WindowCase):
     def line(self, which):
         """A lyric line by what it is ("上一句歌詞", "目前歌詞", "下一句歌詞"): its text."""
         w = self.window
@@ -62,15 +37,16 @@ class InfoPanel(unittest.TestCase):
         with open(os.path.join(self.music, "song.lrc"), "wb") as f:
             f.write(b"\xef\xbb\xbf[ti:\xe6\xb8\xac\xe8\xa9\xa6]\r\n")
             for i, text in enumerate(LYRICS):
-                f.write(("[00:%02d.00]%s\r\n" % (1 + 2 * i, text)).encode("utf-8"))
+                f.write(("[00:%02d.00]%s\r\n" % (i, text)).encode("utf-8"))
         subprocess.run(["convert", "-size", "200x200", "gradient:red-blue", os.path.join(self.music, "cover.jpg")],
                        check=True)
-        desktop.write_store(BUILD, os.path.join(self.home, "Playlist", "PlayList0.snl"), "測試",
+        desktop.write_store(base.BUILD, os.path.join(self.home, "Playlist", "PlayList0.snl"), "測試",
                             [(song, "晨光", 30)], 0)
+        os.makedirs(os.path.join(self.home, "Setting"))
         with open(os.path.join(self.home, "Setting", "Setting.ini"), "w", encoding="utf-16") as f:
             f.write("[Setting]\nSavedVolume=50\nLoopIndex=1\nAutoPlayer=1\nLyric=1\nPicture=1\n"
                     "PlayListCount=1\nPlatListItem=0\n[Windows]\nWidth=12000\nHeight=8000\nLeft=0\nTop=0\n")
-        self.window = w = PlayerWindow(BUILD, self.home)
+        self.window = w = self.start()
 
         # The lines follow the song: each current line has its neighbours around it.
         current = wait_until(lambda: self.line("目前歌詞") if self.line("目前歌詞") in
@@ -81,7 +57,8 @@ class InfoPanel(unittest.TestCase):
         self.assertIn(previous, [" " + LYRICS[index - 1], " " + LYRICS[index]])  # a tick may fall in between
         self.assertIn(after, [" " + t for t in LYRICS[index:index + 3]])
 
-        # The popup sits in the bottom-right corner of the screen, with its text.
+        # The popup (shown for about four seconds from the start) sits in the bottom-right
+        # corner of the screen, with its text.
         popup = wait_until(lambda: w._find(w.app, lambda a: a.name == "歌曲資訊"), 10)
         self.assertIsNotNone(popup, "the song popup did not show")
         shot = os.path.join(self.home, "info_panel.png")
@@ -102,6 +79,8 @@ class InfoPanel(unittest.TestCase):
         light = width * 22 - desktop.dark_pixels(shot, x, y + 29 + 22, width, 22)
         self.assertGreater(light, 20)
         self.assertEqual(w.terminate(), 0)
+        self.windows.remove(w)
+        w.close()
 
     def window_origin(self):
         out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window.window_id],
@@ -111,5 +90,5 @@ class InfoPanel(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BUILD = os.path.abspath(sys.argv[1])
+    base.BUILD = os.path.abspath(sys.argv[1])
     unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
