@@ -107,6 +107,8 @@ TEST_F(InfoPanelTest, TheLinesFollowTheClockOfThePlayingSong)
     ASSERT_TRUE(part("picInfo")->isVisible());
     EXPECT_EQ(part("picTab")->y(), 29 + 66);  // the tab strip moved down by the panel
     EXPECT_EQ(window->lyrics().line(1)->width(), window->width());
+    // The display title of the song reaches the tray tip.
+    EXPECT_EQ(window->tray().tip(), QStringLiteral("Sonelle Ver 1.31.0.4 Beta\r\na"));
 
     tickAt(4200);
     EXPECT_EQ(lines(), QStringList({{}, {}, {}}));  // before the first line: nothing

@@ -93,6 +93,7 @@ void frmMain::Form_Load()
         m_player, SongInfoSettings{m_session.settings.Picture, m_settings.value(kSetting, settingKey("ImageSearchUrl")),
                                    codePageSetting(m_settings)});
     m_songInfo->popup().Form_Load();
+    m_songInfo->setTrayTip = [this](const QString& tip) { m_tray.notifyIcon().IconTip(tip); };
 
     m_player.SetVolume(m_session.settings.SavedVolume);
     setWindowTitle(QString::fromUtf8(kAppTitle));
