@@ -110,6 +110,9 @@ public:
     bool LyricsShown() const { return m_lyricsShown; }
     const clsSongArray& LyricLines() const { return m_lyricLines; }
     double LyricOffset() const { return m_lyricOffset; }
+    // The lyrics offset menu: lines come `ms` earlier (positive) or later; from the next
+    // tick on, until the next lyrics file loads.
+    void setLyricOffset(double ms) { m_lyricOffset = ms; }
     PlayOrder& playOrder() { return m_order; }
     bool clockRunning() const { return m_timeline->clockOn(); }
     int positionMinimum() const { return m_posMin; }

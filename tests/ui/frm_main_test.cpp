@@ -11,6 +11,7 @@
 #include "ui/main/frm_main.h"
 #include "ui/main/main_layout.h"
 #include "ui/main/status_line.h"
+#include "main_window_rig.h"
 #include "widget_input.h"
 
 #include <QCheckBox>
@@ -55,45 +56,13 @@ TEST(MainLayout, PlacesTheRoomsToThePixel)
 }
 
 // A window on a fresh home with the default settings.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected sonelle::testing::MainWindowRig {
 protected:
-    MainWindowTest()
-        : folders(appFoldersAt(home.path(), home.path())),
-          store((prepareFolders(folders), std::make_unique<SettingsStore>(folders.SettingsFile))),
-          session(prepareSession(folders, *store))
-    {
-        audio::LibraryOptions options;
-        options.output = "null";
-        options.manualClock = true;
-        options.useEnvironment = false;
-        library = std::make_unique<audio::Library>(options);
-        player = std::make_unique<engine::Player>(*library, engine::playerSettingsFrom(*store), &timeline);
-        window = std::make_unique<frmMain>(session, *store, ShowRequest::Normal, *player, playlists);
-        window->Form_Load();
-        window->show();
-    }
-    ~MainWindowTest() override
-    {
-        window.reset();
-        player.reset();
-    }
-
-    QWidget* part(const char* name) const { return window->findChild<QWidget*>(QLatin1String(name)); }
     int stored(const char* key)
     {
         store->flush();
         return SettingsStore(folders.SettingsFile).number(QStringLiteral("Setting"), QLatin1String(key));
     }
-
-    TempHome home;
-    AppFolders folders;
-    std::unique_ptr<SettingsStore> store;
-    Session session;
-    engine::ManualTimeline timeline;
-    std::unique_ptr<audio::Library> library;
-    std::unique_ptr<engine::Player> player;
-    PlaylistCollection playlists;
-    std::unique_ptr<frmMain> window;
 };
 
 TEST_F(MainWindowTest, RoomsFollowTheWindowSizeAndNeverGetSmallerThanTheMinimum)

@@ -2,12 +2,14 @@
 
 #include "core/app_title.h"
 #include "core/settings_store.h"
+#include "core/text_codec.h"
 #include "engine/player.h"
 #include "hotkeys/cls_hot_key.h"
 #include "hotkeys/hot_key_settings.h"
 #include "playlist/playlist_collection.h"
 #include "ui/folder/folder_list.h"
 #include "ui/folder/folder_room.h"
+#include "ui/lyrics/lyrics_panel.h"
 #include "ui/main/main_layout.h"
 #include "ui/main/picture_box.h"
 #include "ui/main/size_grip.h"
@@ -18,6 +20,7 @@
 #include "ui/options/frm_option.h"
 #include "ui/playlist/playlist_room.h"
 #include "ui/playlist/playlist_view.h"
+#include "ui/popup/song_info_room.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -92,6 +95,13 @@ void frmMain::Form_Load()
     m_tmrVis.setEnabled(false);
     connect(&m_tmrVis, &clsTimer::Timer, this, [this] { tmrVis_Timer(); });
 
+    // The song popup loads hidden, with the cover lookup behind it.
+    m_songInfo = std::make_unique<SongInfoRoom>(
+        m_player, SongInfoSettings{m_session.settings.Picture, m_settings.value(kSetting, settingKey("ImageSearchUrl")),
+                                   codePageSetting(m_settings)});
+    m_songInfo->popup().Form_Load();
+    m_songInfo->setTrayTip = [this](const QString& tip) { m_tray.notifyIcon().IconTip(tip); };
+
     m_player.SetVolume(m_session.settings.SavedVolume);
     setWindowTitle(QString::fromUtf8(kAppTitle));
     restorePlacement();
@@ -134,6 +144,7 @@ void frmMain::buildRooms()
     black.setColor(QPalette::Window, Qt::black);
     m_picInfo->setPalette(black);
     m_picInfo->hide();
+    m_lyrics = std::make_unique<LyricsPanel>(m_picInfo, m_player);
 
     m_transport = std::make_unique<TransportBar>(m_client, m_player, m_commands);
 
@@ -299,6 +310,7 @@ void frmMain::Form_Resize()
     m_transport->place(layout);
     m_picInfo->setGeometry(layout.picInfo);
     m_picInfo->setVisible(lyrics);
+    m_lyrics->setLineWidth(layout.eLyric.width());
     m_picTitle->setGeometry(layout.picTitle);
     m_picTab->setGeometry(layout.picTab);
     m_playlistPane.container()->setGeometry(layout.modeContainer);

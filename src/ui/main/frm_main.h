@@ -22,11 +22,13 @@
 namespace sonelle {
 
 class FolderRoom;
+class LyricsPanel;
 class PlaylistCollection;
 class PlaylistRoom;
 class clsHotKey;
 class SettingsStore;
 class SizeGrip;
+class SongInfoRoom;
 class SpectrumView;
 class StatusLine;
 class TransportBar;
@@ -84,6 +86,9 @@ public:
     FolderRoom* folderRoom() const { return m_folderRoom.get(); }
     // The lyrics panel, the room of the lyrics lines.
     QWidget* picInfo() const { return m_picInfo; }
+    LyricsPanel& lyrics() { return *m_lyrics; }
+    // The song popup with its cover lookup (after Form_Load).
+    SongInfoRoom& songInfo() { return *m_songInfo; }
 
 signals:
     // Everything was saved and the window is gone for good: the process may end.
@@ -130,6 +135,7 @@ private:
     CommandDispatcher m_commands;
     std::unique_ptr<TransportBar> m_transport;
     QWidget* m_picInfo;
+    std::unique_ptr<LyricsPanel> m_lyrics;
     QWidget* m_picTab;
     clsTabStrip m_tabStrip;
     ModePane m_playlistPane;
@@ -144,6 +150,7 @@ private:
     HotKeyCommands m_hotKeyCommands;
     std::unique_ptr<clsHotKey> m_hotKeys;  // from Form_Load until the unload releases every hotkey
     QPointer<frmOption> m_options;
+    std::unique_ptr<SongInfoRoom> m_songInfo;
     // Last, so that it goes before the panes it lives in.
     std::unique_ptr<PlaylistRoom> m_playlistRoom;
     std::unique_ptr<FolderRoom> m_folderRoom;

@@ -32,6 +32,8 @@ public:
     // of text elsewhere is a label); set it before the line is first shown.
     QAccessible::Role accessibleRole() const { return m_role; }
     void setAccessibleRole(QAccessible::Role role) { m_role = role; }
+    // Where the text starts: the top-left corner of its first character.
+    QPoint textOrigin() const { return {kTextLeft, kTextTop}; }
 
     // "Tahoma" 9 pt, with a Traditional-Chinese face behind it for the Han characters.
     static QFont textFont();
