@@ -101,6 +101,7 @@ void frmMain::Form_Load()
     m_playlistRoom->setSettings(&m_settings);
     m_commands.openMenuChoice = [this](int item) { m_playlistRoom->openMenuChoice(item); };
     m_keys.findNext = [this] { m_playlistRoom->findNext(); };
+    m_keys.openSearch = [this] { m_playlistRoom->openSearch(); };
     m_player.StopPlayback(false);
 
     const int mode = m_settings.number(kSetting, settingKey("FolderMode"));

@@ -3,6 +3,7 @@
 #include "core/settings_store.h"
 #include "playlist/m3u8_export.h"
 #include "playlist/playlist_collection.h"
+#include "ui/playlist/frm_add_location.h"
 #include "ui/playlist/message_boxes.h"
 #include "ui/playlist/playlist_names.h"
 #include "ui/playlist/playlist_view.h"
@@ -14,7 +15,7 @@
 namespace sonelle {
 namespace {
 
-enum OpenMenuItem { kSavePlaylist = 5, kClearAll = 6 };
+enum OpenMenuItem { kAddLocation = 3, kSavePlaylist = 5, kClearAll = 6 };
 
 const QString kSettingSection = QStringLiteral("Setting");
 const QString kFolderPathKey = QStringLiteral("FolderPath");
@@ -35,6 +36,7 @@ PlaylistRoom::PlaylistRoom(QWidget* namesHost, QWidget* viewHost, PlaylistCollec
     };
     connect(m_view.get(), &PlaylistView::droppedOnName, this, &PlaylistRoom::copyToName);
     connect(m_names.get(), &PlaylistNames::handled, this, [this] { m_view->list().SetFocus(); });
+    m_names->renameRequested = [this](int) { openLocation(FrmAddLocation::kRename); };
     connect(&playlists, &PlaylistCollection::activeChanged, this, &PlaylistRoom::showActive);
     // A deleted playlist may have been the one shown, though the active id stays.
     connect(&playlists, &PlaylistCollection::namesChanged, this, &PlaylistRoom::showActive);
@@ -59,7 +61,9 @@ void PlaylistRoom::copyToName(int namesRow)
 void PlaylistRoom::openMenuChoice(int item)
 {
     PlaylistModel* active = m_playlists.Active();
-    if (item == kSavePlaylist)
+    if (item == kAddLocation)
+        openLocation(FrmAddLocation::kAddress);
+    else if (item == kSavePlaylist)
         ExportPlaylistDialog();
     else if (item == kClearAll && active)
         active->ClearFile();
@@ -70,6 +74,29 @@ void PlaylistRoom::findNext()
     PlaylistModel* active = m_playlists.Active();
     if (active && active->ListCount() > 0 && !LastSearchText.isEmpty())
         active->nFind(LastSearchText);
+}
+
+FrmAddLocation* PlaylistRoom::locationDialog() const
+{
+    return m_location.data();
+}
+
+void PlaylistRoom::openLocation(int mode)
+{
+    if (m_location) {
+        m_location->raise();
+        m_location->activateWindow();
+        return;
+    }
+    m_location = new FrmAddLocation(m_playlists, m_settings, m_view->list().hwnd());
+    // Closed is gone, though the object itself goes a little later.
+    connect(m_location, &QDialog::finished, this, [this] { m_location = nullptr; });
+    connect(m_location, &FrmAddLocation::searched, this, [this](const QString& text) {
+        LastSearchText = text;
+        if (PlaylistModel* active = m_playlists.Active())
+            active->nFind(text);
+    });
+    m_location->LoadMe(mode);
 }
 
 void PlaylistRoom::ExportPlaylistDialog()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -10,6 +11,7 @@ class QWidget;
 
 namespace sonelle {
 
+class FrmAddLocation;
 class PlaylistCollection;
 class PlaylistNames;
 class SettingsStore;
@@ -37,8 +39,9 @@ public:
     // unset (the dialogs then start in the working folder).
     void setSettings(SettingsStore* settings) { m_settings = settings; }
 
-    // The open menu's items on the active playlist that the room does: 5 saves it as
-    // M3U8 (when it has rows), 6 removes all its rows. Other items do nothing here.
+    // The open menu's items on the active playlist that the room does: 3 asks for a stream
+    // address, 5 saves it as M3U8 (when it has rows), 6 removes all its rows. Other items
+    // do nothing here.
     void openMenuChoice(int item);
     // ExportPlaylistDialog: asks for a file name (and before overwriting a file), then
     // writes the active playlist there as M3U8 and keeps the file's folder as FolderPath.
@@ -47,6 +50,14 @@ public:
     // again from the row after the focused one, wrapping to the top.
     QString LastSearchText;
     void findNext();
+
+    // The location dialog in a mode of FrmAddLocation (1 address, 2 search, 3 rename the
+    // active playlist), owned by the main window. While one is open, asking again brings
+    // that one forward instead of opening a second.
+    void openLocation(int mode);
+    void openSearch() { openLocation(2); }
+    // The open one; null when none is.
+    FrmAddLocation* locationDialog() const;
 
     // The save dialog: a path, empty when cancelled, for a dialog starting in `folder`.
     // Set by tests; unset, a file dialog owned by the main window asks.
@@ -60,6 +71,7 @@ private:
     SettingsStore* m_settings = nullptr;
     std::unique_ptr<PlaylistNames> m_names;
     std::unique_ptr<PlaylistView> m_view;
+    QPointer<FrmAddLocation> m_location;
 };
 
 }  // namespace sonelle
