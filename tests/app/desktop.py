@@ -40,10 +40,11 @@ def start_accessibility_bus():
 
 
 def write_store(build, path, title, songs, marked=0):
-    """A playlist store file through the companion: songs are (file, title, seconds)."""
+    """A playlist store file through the companion: songs are (file, title, seconds), or
+    dicts of song fields as `sonelle-tool store dump` gives them."""
     import json
     doc = {"Title": title, "Marked": marked,
-           "Songs": [{"File": f, "Title": t, "Time": s} for f, t, s in songs]}
+           "Songs": [s if isinstance(s, dict) else {"File": s[0], "Title": s[1], "Time": s[2]} for s in songs]}
     subprocess.run([os.path.join(build, "sonelle-tool"), "store", "write", path],
                    input=json.dumps(doc).encode(), check=True)
 

@@ -91,7 +91,7 @@ TEST_F(LocationFixture, AddressModeShowsItsTextsAndTheHistory)
     EXPECT_EQ(dialog->okButton().text(), QStringLiteral("確 定"));
     EXPECT_EQ(dialog->cancelButton().text(), QStringLiteral("關 閉"));
     EXPECT_TRUE(dialog->isModal());
-    EXPECT_EQ(dialog->size(), QSize(426, 125));
+    EXPECT_EQ(dialog->size(), QSize(420, 94));
     EXPECT_EQ(dialog->input().TargetPictureBox()->geometry(), QRect(10, 33, 400, 22));
     EXPECT_EQ(dialog->okButton().TargetPictureBox()->geometry(), QRect(269, 59, 70, 25));
     // The list stops at the first missing key; the field starts empty.

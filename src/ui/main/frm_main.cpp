@@ -207,7 +207,8 @@ void frmMain::showActivePlaylist()
     const auto summary = [this, active] { m_picTitle->ShowStatus(active->GetListTimes()); };
     m_summaryConnections = {connect(active, &PlaylistModel::rowsChanged, this, summary),
                             connect(active, &PlaylistModel::songChanged, this, summary)};
-    m_tabStrip.TabText(0, active->Title().left(kTabTitleChars));
+    // The name as typed: an "&" in it is a character, not a keyboard mnemonic.
+    m_tabStrip.TabText(0, active->Title().left(kTabTitleChars).replace(u'&', QStringLiteral("&&")));
     m_picTitle->ShowStatus(active->GetListTimes());
 }
 

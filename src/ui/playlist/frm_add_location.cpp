@@ -1,7 +1,6 @@
 #include "ui/playlist/frm_add_location.h"
 
 #include "core/settings_store.h"
-#include "core/window_placement.h"
 #include "playlist/playlist_collection.h"
 
 #include <QComboBox>
@@ -10,9 +9,11 @@
 namespace sonelle {
 namespace {
 
-// The dialog's fixed client size in twips, and the input host's height in pixels.
-constexpr int kWidthTwips = 6390;
-constexpr int kHeightTwips = 1875;
+// The dialog's designed size, 6390 x 1875 twips (426 x 125 pixels), counts its frame
+// and caption; the client area is what is left of it: the controls with a 10-pixel margin
+// on every side. The input host is 22 pixels high.
+constexpr int kClientWidth = 420;
+constexpr int kClientHeight = 94;
 constexpr int kInputHeight = 22;
 
 const QString kHistorySection = QStringLiteral("URLHistory");
@@ -62,7 +63,7 @@ FrmAddLocation::FrmAddLocation(PlaylistCollection& playlists, SettingsStore* set
     setWindowModality(Qt::WindowModal);
     setSizeGripEnabled(false);
     // Whatever asks for another size, the dialog keeps its own.
-    setFixedSize(pixelsFromTwips(kWidthTwips), pixelsFromTwips(kHeightTwips));
+    setFixedSize(kClientWidth, kClientHeight);
     QFont font(QStringLiteral("Tahoma"));
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK TC")});
     font.setPointSizeF(8.25);
