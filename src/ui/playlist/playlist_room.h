@@ -35,8 +35,9 @@ public:
     PlaylistNames& names() { return *m_names; }
     PlaylistView& view() { return *m_view; }
 
-    // The store that keeps FolderPath, the folder the file dialogs start in; may stay
-    // unset (the dialogs then start in the working folder).
+    // The store that keeps FolderPath, the folder the file dialogs start in, and the
+    // location dialog's address history; may stay unset (the dialogs then start in the
+    // working folder and no address is remembered).
     void setSettings(SettingsStore* settings) { m_settings = settings; }
 
     // The open menu's items on the active playlist that the room does: 3 asks for a stream
