@@ -1,10 +1,19 @@
 // The player as a user starts it: time from exec to its first mapped window, and the
-// resident size once it has idled for 5 s, with the default settings of a fresh home.
+// resident size once it has idled for 5 s, with the default settings of a fresh home;
+// and the time to the mapped window when the home holds 20 playlists of 10,000 songs.
 // Needs an X server (the suite runs under Xvfb); skipped without one.
 //
 //   build/bench/startup_bench --benchmark_repetitions=5
 //
-// Targets on this machine: below 120 ms warm, below 45 MB idle.
+// Targets on this machine: below 120 ms warm, below 45 MB idle; below 500 ms with the
+// 20 large playlists.
+
+#include "core/app_folders.h"
+#include "core/ini_file.h"
+#include "core/startup.h"
+#include "playlist/playlist_collection.h"
+#include "playlist/playlist_model.h"
+#include "playlist/store_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,12 +21,14 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,12 +45,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // One running player with a fresh home and runtime folder, killed when it goes.
+// `prepare` fills the home (given its path) before the player starts; the clock starts
+// after it.
 class PlayerProcess {
 public:
-    PlayerProcess()
+    explicit PlayerProcess(const std::function<void(const QString& home)>& prepare = {})
     {
         const std::string program = SONELLE_BUILD_DIR "/sonelle";
         const std::string home = m_home.path().toStdString();
+        if (prepare)
+            prepare(m_home.path());
         std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + m_runtime.path().toStdString(),
                                         "SONELLE_AUDIO_OUT=null", "QT_QPA_PLATFORM=xcb"};
         for (char** e = environ; *e; ++e) {
@@ -196,6 +211,71 @@ void BM_IdleResidentSize(benchmark::State& state)
     state.counters["idle_rss_MB"] = double(resident) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_IdleResidentSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int kLargePlaylists = sonelle::PlaylistCollection::kMaxPlaylists;
+constexpr int kSongsPerPlaylist = 10000;
+
+// The store files of kLargePlaylists playlists of kSongsPerPlaylist tagged songs with
+// Chinese texts and long paths, made once; each run copies them into its home.
+const QTemporaryDir& largePlaylists()
+{
+    static const QTemporaryDir folder;
+    static const bool made = [] {
+        using namespace sonelle;
+        const char16_t* const artists[] = {u"周杰倫", u"王菲", u"五月天", u"蔡依林", u"陳奕迅", u"Beyond"};
+        const char16_t* const words[] = {u"七里香", u"夜曲", u"晴天", u"稻香", u"紅豆", u"倔強", u"海闊天空"};
+        for (int id = 0; id < kLargePlaylists; ++id) {
+            PlaylistModel list;
+            list.setTitle(QStringLiteral("清單 %1").arg(id));
+            list.reserve(kSongsPerPlaylist);
+            for (int i = 0; i < kSongsPerPlaylist; ++i) {
+                const QString artist = QString::fromUtf16(artists[i % 6]);
+                const QString title = QString::fromUtf16(words[i % 7]) + u' ' + QString::fromUtf16(words[(i / 7) % 7]);
+                const QString album = QString::fromUtf16(words[(i / 49) % 7]) + QStringLiteral(" (Deluxe Edition)");
+                const QString file =
+                    QStringLiteral("/home/使用者/音樂/%1/%2/%3 - %4.flac").arg(artist, album).arg(i % 12 + 1).arg(title);
+                list.AddFile(clsItem{file, title, artist, album, QString::number(i % 12 + 1),
+                                     QString::number(1980 + i % 40), 180 + i % 240, 1, 0, 0, 0, 0, 0});
+            }
+            list.setPlaying(id * 100);
+            if (!SavePlaylist(list, QDir(folder.path()).filePath(storeFileName(id))))
+                return false;
+        }
+        return true;
+    }();
+    (void)made;
+    return folder;
+}
+
+// A home as the player leaves it after a run with the large playlists, the last one
+// active.
+void prepareLargeHome(const QString& home)
+{
+    using namespace sonelle;
+    const AppFolders folders = appFoldersAt(home, QStringLiteral(SONELLE_BUILD_DIR));
+    prepareFolders(folders);
+    const QDir source(largePlaylists().path());
+    for (int id = 0; id < kLargePlaylists; ++id)
+        QFile::copy(source.filePath(storeFileName(id)), folders.PlaylistFolder + storeFileName(id));
+    IniFile settings = IniFile::load(folders.SettingsFile);
+    settings.setValue(QStringLiteral("Setting"), QStringLiteral("PlayListCount"), QString::number(kLargePlaylists));
+    settings.setValue(QStringLiteral("Setting"), QStringLiteral("PlatListItem"), QString::number(kLargePlaylists - 1));
+    settings.save(folders.SettingsFile);
+}
+
+void BM_StartWithLargePlaylists(benchmark::State& state)
+{
+    largePlaylists();
+    for (auto _ : state) {
+        PlayerProcess player(prepareLargeHome);
+        Clock::time_point mapped;
+        if (!startAndMap(state, player, mapped))
+            return;
+        state.SetIterationTime(std::chrono::duration<double>(mapped - player.started()).count());
+    }
+    state.counters["songs"] = double(kLargePlaylists) * kSongsPerPlaylist;
+}
+BENCHMARK(BM_StartWithLargePlaylists)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

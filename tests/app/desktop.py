@@ -79,10 +79,11 @@ def read_setting(home, key):
 def write_store(build, path, title, songs, marked=0):
     """A playlist store file through the companion: songs are (file, title, seconds), stored
     as songs whose tags were read (Tag 1), so the player shows these titles rather than
-    reading the files' own."""
+    reading the files' own; or dicts of song fields as `sonelle-tool store dump` gives them."""
     import json
     doc = {"Title": title, "Marked": marked,
-           "Songs": [{"File": f, "Title": t, "Time": s, "Tag": 1} for f, t, s in songs]}
+           "Songs": [s if isinstance(s, dict) else {"File": s[0], "Title": s[1], "Time": s[2], "Tag": 1}
+                     for s in songs]}
     subprocess.run([os.path.join(build, "sonelle-tool"), "store", "write", path],
                    input=json.dumps(doc).encode(), check=True)
 

@@ -266,6 +266,131 @@ class TrayAndExit(WindowCase):
         self.assertTrue(os.path.exists(os.path.join(self.home, "Playlist", "PlayList0.snl")))
 
 
+class PlaylistHome(WindowCase):
+    """A home with four stored playlists of every kind of song."""
+
+    TITLES = ["播放清單", "華語 精選 2004", "Radio & CUE 測試清單名稱二十二字元以上的名稱", "空的"]
+
+    def make_playlists(self, active):
+        songs = [
+            [{"File": os.path.join(self.music, "晴天.flac"), "Title": "晴天", "Artist": "周杰倫", "Album": "葉惠美",
+              "Track": "3/11", "Year": "2003", "Time": 269, "Tag": 1, "Ranking": 5},
+             {"File": "/mnt/音樂/a b/c.mp3", "Title": "C", "Artist": "", "Album": "", "Track": "", "Year": "",
+              "Time": 61, "Tag": 1, "Ranking": -7}],
+            [{"File": os.path.join(self.music, "live%d.ogg" % i), "Title": "Live %d" % i, "Artist": "五月天",
+              "Album": "Best (2004)", "Track": str(i), "Year": "2004-05-01", "Time": 100 + i, "Tag": 1}
+             for i in range(1, 40)],
+            [{"File": "http://127.0.0.1:9/stream.mp3", "Title": "http://127.0.0.1:9/stream.mp3", "Tag": 1,
+              "Http": 1},
+             {"File": os.path.join(self.music, "album.wav"), "Title": "Track 02", "Artist": "A", "Album": "CUE",
+              "Track": "02", "Time": 240, "Tag": 1, "Cue": 1, "Offset": 300, "Length": 540, "Ranking": 2}],
+            [],
+        ]
+        marked = [1, 38, 0, -1]
+        folder = os.path.join(self.home, "Playlist")
+        for i, (title, rows, mark) in enumerate(zip(self.TITLES, songs, marked)):
+            desktop.write_store(BUILD, os.path.join(folder, "PlayList%d.snl" % i), title, rows, mark)
+        # An old file past the last playlist, as a deleted playlist leaves it.
+        desktop.write_store(BUILD, os.path.join(folder, "PlayList%d.snl" % len(songs)), "舊", [], -1)
+        os.makedirs(os.path.join(self.home, "Setting"))
+        with open(os.path.join(self.home, "Setting", "Setting.ini"), "w", encoding="utf-16") as f:
+            f.write("[Setting]\r\nPlayListCount=%d\r\nPlatListItem=%d\r\nLeftMainBar=200\r\n"
+                    "[Windows]\r\nWidth=12000\r\nHeight=9000\r\n" % (len(songs), active))
+        return {i: self.store_bytes(i) for i in range(len(songs))}
+
+    def store_bytes(self, i):
+        path = os.path.join(self.home, "Playlist", "PlayList%d.snl" % i)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def name_rows(self, w):
+        names = w.find("table", "播放清單名稱")
+        table = names.queryTable()
+        return [table.getAccessibleAt(r, 0).name for r in range(table.nRows)]
+
+
+class PlaylistsBetweenRuns(PlaylistHome):
+    """What the playlists were when the player quit is what it starts with next time."""
+
+    def test_quit_and_restart_gives_back_every_playlist_byte_for_byte(self):
+        before = self.make_playlists(active=2)
+        for run in range(2):
+            w = self.start()
+            self.assertEqual(self.name_rows(w), self.TITLES)
+            # The first tab names the active playlist, cut to 22 characters.
+            self.assertIsNotNone(w.find("page tab", self.TITLES[2][:22]), "run %d" % run)
+            self.assertEqual(w.terminate(), 0)
+            self.windows.remove(w)
+            w.close()
+            for i, data in before.items():
+                self.assertEqual(self.store_bytes(i), data, "PlayList%d.snl after run %d" % (i, run))
+            self.assertIsNone(self.store_bytes(len(before)), "the leftover past the last playlist is removed")
+            self.assertEqual(self.setting("PlayListCount"), "4")
+            self.assertEqual(self.setting("PlatListItem"), "2")
+
+    def test_a_playlist_deleted_in_the_window_takes_the_highest_store_file_with_it(self):
+        before = self.make_playlists(active=3)
+        os.remove(os.path.join(self.home, "Playlist", "PlayList4.snl"))
+        w = self.start()
+        cell = w.find("table cell", self.TITLES[1], showing=False)
+        self.assertIsNotNone(cell)
+        box = cell.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                        "click", "3"], check=True)
+        # The menu and the question answer keys: the second item, then Yes (the default).
+        time.sleep(1.0)
+        subprocess.run(["xdotool", "key", "--delay", "200", "Down", "Down", "Return"], check=True)
+        time.sleep(1.0)
+        self.assertEqual(len(self.name_rows(w)), 4, "deleted without asking")
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        self.assertTrue(wait_until(lambda: len(self.name_rows(w)) == 3))
+        self.assertEqual(self.name_rows(w), [self.TITLES[0], self.TITLES[2], self.TITLES[3]])
+        self.assertEqual(w.terminate(), 0)
+        self.assertEqual(self.store_bytes(0), before[0])
+        self.assertEqual(self.store_bytes(1), before[2])
+        self.assertEqual(self.store_bytes(2), before[3])
+        self.assertIsNone(self.store_bytes(3))
+        self.assertEqual(self.setting("PlayListCount"), "3")
+        self.assertEqual(self.setting("PlatListItem"), "2")
+
+
+class LocationDialog(PlaylistHome):
+    def right_click_name(self, w, title):
+        cell = w.find("table cell", title, showing=False)
+        self.assertIsNotNone(cell, title)
+        box = cell.queryComponent().getExtents(desktop.pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                        "click", "3"], check=True)
+        time.sleep(1.0)
+
+    def test_rename_by_keyboard_then_the_window_answers_the_mouse_again(self):
+        self.make_playlists(active=0)
+        w = self.start()
+        self.right_click_name(w, self.TITLES[1])
+        subprocess.run(["xdotool", "key", "--delay", "200", "Down", "Down", "Down", "Return"], check=True)
+        dialog = wait_until(lambda: w._find(w.app, lambda a: a.getRoleName() == "dialog"), 10)
+        self.assertIsNotNone(dialog, "no rename dialog")
+        self.assertEqual(dialog.name, "變更播放清單名稱")
+        subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "30", "Twenty-five characters ok"], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        renamed = "Twenty-five characters ok"[:22]
+        self.assertTrue(wait_until(lambda: self.name_rows(w)[1] == renamed), self.name_rows(w))
+        self.assertIsNotNone(wait_until(lambda: w.find("page tab", renamed)))
+        # The window takes clicks again: a new playlist from the names' menu.
+        self.right_click_name(w, renamed)
+        subprocess.run(["xdotool", "key", "--delay", "200", "Down", "Return"], check=True)
+        self.assertTrue(wait_until(lambda: len(self.name_rows(w)) == 5), self.name_rows(w))
+        self.assertEqual(self.name_rows(w)[4], "播放清單")
+        self.assertEqual(w.terminate(), 0)
+        dump = subprocess.run([os.path.join(BUILD, "sonelle-tool"), "store", "dump",
+                               os.path.join(self.home, "Playlist", "PlayList1.snl")], capture_output=True, text=True)
+        self.assertIn('"Title": "%s"' % renamed, dump.stdout.replace('":"', '": "'))
+        self.assertEqual(self.setting("PlayListCount"), "5")
+
+
 def tray_icon_position(window):
     """The middle of the player's icon docked in the tray: its other mapped window."""
     ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(window.proc.pid)],

@@ -12,10 +12,15 @@
 #include "ui/main/main_layout.h"
 #include "ui/main/status_line.h"
 #include "main_window_rig.h"
+#include "menu_input.h"
+#include "ui/playlist/frm_add_location.h"
 #include "widget_input.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabBar>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +177,62 @@ TEST_F(MainWindowTest, OptionsOpenModalAndTheCloseBoxOptionTakesEffectAtOnce)
     EXPECT_FALSE(part("picPlistMode")->isVisible());
     EXPECT_TRUE(part("picFolderMode")->isVisible());
     EXPECT_EQ(player->modeTab(), engine::ModeTab::Folder);
+}
+
+// The location dialog as the window opens it: a rename shows in the names and on the
+// first tab, Ctrl+F searches, F3 finds the next match, the open menu asks for an address.
+TEST_F(MainWindowTest, TheLocationDialogRenamesSearchesAndAdds)
+{
+    PlaylistModel* list = playlists.Active();
+    for (const char* title : {"晴天", "夜曲", "晴天 (Live)"})
+        list->AddFile(QStringLiteral("/m/%1.mp3").arg(list->ListCount()), QString::fromUtf8(title), {}, {}, {}, {}, 60,
+                      1, 0, 0, 0, 0, 0);
+    const auto dialog = [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window->findChild<FrmAddLocation*>();
+    };
+    const auto typeInto = [](FrmAddLocation* d, const QString& text) {
+        QLineEdit* field = static_cast<QComboBox*>(d->input().hwnd())->lineEdit();
+        field->selectAll();
+        sonelle::testing::typeText(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+
+    auto* names = window->playlistPane().left()->findChild<QTableView*>();
+    ASSERT_NE(names, nullptr);
+    sonelle::testing::answerMenu(QStringLiteral("重新命名"));
+    QTest::mouseClick(names->viewport(), Qt::RightButton, {}, QPoint(20, names->rowViewportPosition(0) + 5));
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->mode(), FrmAddLocation::kRename);
+    EXPECT_EQ(dialog()->parentWidget(), window.get());
+    typeInto(dialog(), QStringLiteral("我的最愛我的最愛我的最愛我的最愛我的最愛我的最愛我的最愛"));  // 28
+    const QString name = QStringLiteral("我的最愛我的最愛我的最愛我的最愛我的最愛我的");
+    EXPECT_EQ(playlists.Name(0), name);
+    EXPECT_EQ(names->model()->index(0, 0).data().toString(), name);
+    EXPECT_EQ(window->findChild<QTabBar*>()->tabText(0), name);
+
+    list->selectOnly(1);
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->mode(), FrmAddLocation::kSearch);
+    typeInto(dialog(), QStringLiteral("晴天"));
+    EXPECT_EQ(list->selectedRows(), std::vector<int>{2});
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(window.get(), Qt::Key_F3);
+    EXPECT_EQ(list->selectedRows(), std::vector<int>{0});
+
+    // Straight after the last one closed: a new dialog, not the closed one.
+    window->commands().openMenuChoice(3);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->mode(), FrmAddLocation::kAddress);
+    typeInto(dialog(), QStringLiteral("http://radio.example/live"));
+    EXPECT_EQ(list->ListCount(), 4);
+    window->quit();
+    EXPECT_EQ(SettingsStore(folders.SettingsFile).value(QStringLiteral("URLHistory"), QStringLiteral("0")),
+              QStringLiteral("http://radio.example/live"));
 }
 
 TEST_F(MainWindowTest, TheSummaryFollowsWhicheverPlaylistIsActive)

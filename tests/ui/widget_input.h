@@ -4,6 +4,7 @@
 // the window system would deliver them.
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
@@ -38,6 +39,18 @@ inline void drag(QWidget* widget, QPoint from, QPoint to, Qt::MouseButton button
     for (int step = 1; step <= 4; ++step)
         sendMouse(widget, QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, button);
     sendMouse(widget, QEvent::MouseButtonRelease, to, button, Qt::NoButton);
+}
+
+// Types a text into a widget key by key, as an input method delivers it: any character,
+// Han characters included (QTest::keyClicks takes ASCII only).
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &event);
+        }
+    }
 }
 
 // A shown top-level window to host the controls under test.

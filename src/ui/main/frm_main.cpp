@@ -129,6 +129,7 @@ void frmMain::Form_Load()
                                                 m_session.SupportedPatterns);
     m_folderRoom->list().songMenu.showTagInfo = openTagEditor;
     m_folderRoom->restore(m_settings.value(kSetting, settingKey("PIDL")), m_session.settings.LastSong);
+    m_keys.openSearch = [this] { m_playlistRoom->openSearch(); };
     m_player.StopPlayback(false);
 
     const int mode = m_settings.number(kSetting, settingKey("FolderMode"));
@@ -277,7 +278,8 @@ void frmMain::showActivePlaylist()
     const auto summary = [this, active] { m_picTitle->ShowStatus(active->GetListTimes()); };
     m_summaryConnections = {connect(active, &PlaylistModel::rowsChanged, this, summary),
                             connect(active, &PlaylistModel::songChanged, this, summary)};
-    m_tabStrip.TabText(0, active->Title().left(kTabTitleChars));
+    // The name as typed: an "&" in it is a character, not a keyboard mnemonic.
+    m_tabStrip.TabText(0, active->Title().left(kTabTitleChars).replace(u'&', QStringLiteral("&&")));
     m_picTitle->ShowStatus(active->GetListTimes());
 }
 

@@ -6,6 +6,7 @@
 #include "playlist/playlist_import.h"
 #include "playlist/playlist_collection.h"
 #include "ui/playlist/lazy_tag_reader.h"
+#include "ui/playlist/frm_add_location.h"
 #include "ui/playlist/message_boxes.h"
 #include "ui/playlist/playlist_names.h"
 #include "ui/playlist/playlist_view.h"
@@ -18,7 +19,7 @@
 namespace sonelle {
 namespace {
 
-enum OpenMenuItem { kAddFiles = 1, kAddFolder = 2, kAddPlaylist = 4, kSavePlaylist = 5, kClearAll = 6 };
+enum OpenMenuItem { kAddFiles = 1, kAddFolder = 2, kAddLocation = 3, kAddPlaylist = 4, kSavePlaylist = 5, kClearAll = 6 };
 
 const QString kPlaylistFilter = QStringLiteral("播放清單 (*.m3u8 *.m3u *.pls *.cue)");
 
@@ -60,6 +61,7 @@ PlaylistRoom::PlaylistRoom(QWidget* namesHost, QWidget* viewHost, PlaylistCollec
     connect(m_view.get(), &PlaylistView::droppedOnName, this, &PlaylistRoom::copyToName);
     connect(m_view.get(), &PlaylistView::pathsDropped, this, &PlaylistRoom::AddPaths);
     connect(m_names.get(), &PlaylistNames::handled, this, [this] { m_view->list().SetFocus(); });
+    m_names->renameRequested = [this](int) { openLocation(FrmAddLocation::kRename); };
     connect(&playlists, &PlaylistCollection::activeChanged, this, &PlaylistRoom::showActive);
     // A deleted playlist may have been the one shown, though the active id stays.
     connect(&playlists, &PlaylistCollection::namesChanged, this, &PlaylistRoom::showActive);
@@ -94,6 +96,8 @@ void PlaylistRoom::openMenuChoice(int item)
         AddFilesDialog();
     else if (item == kAddFolder)
         AddFolderDialog();
+    else if (item == kAddLocation)
+        openLocation(FrmAddLocation::kAddress);
     else if (item == kAddPlaylist)
         OpenPlaylistDialog();
     else if (item == kSavePlaylist)
@@ -221,6 +225,29 @@ void PlaylistRoom::findNext()
     PlaylistModel* active = m_playlists.Active();
     if (active && active->ListCount() > 0 && !LastSearchText.isEmpty())
         active->nFind(LastSearchText);
+}
+
+FrmAddLocation* PlaylistRoom::locationDialog() const
+{
+    return m_location.data();
+}
+
+void PlaylistRoom::openLocation(int mode)
+{
+    if (m_location) {
+        m_location->raise();
+        m_location->activateWindow();
+        return;
+    }
+    m_location = new FrmAddLocation(m_playlists, m_settings, m_view->list().hwnd());
+    // Closed is gone, though the object itself goes a little later.
+    connect(m_location, &QDialog::finished, this, [this] { m_location = nullptr; });
+    connect(m_location, &FrmAddLocation::searched, this, [this](const QString& text) {
+        LastSearchText = text;
+        if (PlaylistModel* active = m_playlists.Active())
+            active->nFind(text);
+    });
+    m_location->LoadMe(mode);
 }
 
 void PlaylistRoom::ExportPlaylistDialog()

@@ -17,6 +17,7 @@ class QWidget;
 namespace sonelle {
 
 class LazyTagReader;
+class FrmAddLocation;
 class PlaylistCollection;
 class PlaylistModel;
 class PlaylistNames;
@@ -42,8 +43,9 @@ public:
     PlaylistView& view() { return *m_view; }
     LazyTagReader& tagReader() { return *m_tags; }
 
-    // The store that keeps FolderPath, the folder the file dialogs start in; may stay
-    // unset (the dialogs then start in the working folder).
+    // The store that keeps FolderPath, the folder the file dialogs start in, and the
+    // location dialog's address history; may stay unset (the dialogs then start in the
+    // working folder and no address is remembered).
     void setSettings(SettingsStore* settings) { m_settings = settings; }
 
     // What adding needs from the engine: the open-file filter (OpenFileFilter: pairs of
@@ -52,8 +54,8 @@ public:
     void setAddOptions(const AddOptions& options, const QString& openFileFilter);
 
     // The open menu's items on the active playlist that the room does: 1 adds files, 2 a
-    // folder, 4 playlist files; 5 saves it as M3U8 (when it has rows), 6 removes all its
-    // rows. Other items do nothing here.
+    // folder, 3 asks for a stream address, 4 adds playlist files; 5 saves it as M3U8 (when
+    // it has rows), 6 removes all its rows. Other items do nothing here.
     void openMenuChoice(int item);
 
     // The add dialogs; one at a time (another add command meanwhile does nothing). Each
@@ -81,6 +83,14 @@ public:
     // again from the row after the focused one, wrapping to the top.
     QString LastSearchText;
     void findNext();
+
+    // The location dialog in a mode of FrmAddLocation (1 address, 2 search, 3 rename the
+    // active playlist), owned by the main window. While one is open, asking again brings
+    // that one forward instead of opening a second.
+    void openLocation(int mode);
+    void openSearch() { openLocation(2); }
+    // The open one; null when none is.
+    FrmAddLocation* locationDialog() const;
 
     // The save dialog: a path, empty when cancelled, for a dialog starting in `folder`.
     // Set by tests; unset, a file dialog owned by the main window asks.
@@ -115,6 +125,7 @@ private:
     bool m_addDialogOpen = false;
     int m_addsPending = 0;
     WorkerThread m_adder{"sonelle-add"};  // last: its jobs finish before the rest goes
+    QPointer<FrmAddLocation> m_location;
 };
 
 }  // namespace sonelle
