@@ -9,6 +9,9 @@
 #include "core/single_instance.h"
 #include "core/startup.h"
 #include "core/text_codec.h"
+#include "cover/cover_art.h"
+#include "cover/cover_lookup.h"
+#include "desktop/cover_file.h"
 #include "desktop/mpris_service.h"
 #include "desktop/uri_opener.h"
 #include "effects/library_fx_backend.h"
@@ -18,6 +21,7 @@
 #include "playlist/playlist_collection.h"
 #include "ui/equalizer/frm_equalizer.h"
 #include "ui/main/frm_main.h"
+#include "ui/popup/song_info_room.h"
 #include "ui/taginfo/frm_tag_info.h"
 
 #include <QApplication>
@@ -214,6 +218,13 @@ int main(int argc, char** argv)
                  }});
     mpris.followPlaylists(playlists);
     mpris.start(QDBusConnection::sessionBus());
+    // The cover the song popup found, as a file the desktop's media controls can show. A
+    // lookup that reports was not superseded, so it belongs to the song playing now.
+    desktop::CoverFile coverFile(desktop::coverFolder());
+    QObject::connect(&window.songInfo().covers(), &CoverLookup::finished, &mpris,
+                     [&mpris, &coverFile, &player](quint64, const CoverArt& art) {
+                         mpris.setCoverFile(player.playingSong().File, coverFile.publish(art));
+                     });
     for (qsizetype i = 0; i < line.uris.size(); ++i) {
         if (!desktop::openUriInPlaylist(line.uris[i], playlists, player, i == 0))
             std::fprintf(stderr, "sonelle: cannot open %s\n", qPrintable(line.uris[i]));

@@ -155,6 +155,8 @@ public:
     void keepLoopIndex(int loopIndex) { m_settings.LoopIndex = loopIndex; }
     // The Lyric option (1 on): whether the next track looks for its lyrics.
     void setLyric(int lyric) { m_settings.Lyric = lyric; }
+    // The SetMSN option (1 on): whether the now-playing notice names the song.
+    void setMSN(int setMSN) { m_settings.SetMSN = setMSN; }
 
     // --- play order ---
     // Plays the playing row of a playlist (else its first selected row).

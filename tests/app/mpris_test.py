@@ -133,7 +133,7 @@ class Transport(MprisCase):
             self.assertEqual(out("metadata", "xesam:album"), "專輯")
             self.assertEqual(out("metadata", "mpris:length"), str(SONG_SECONDS * 1000000))
             self.assertEqual(out("metadata", "xesam:url"), "file://" + os.path.join(_music, "song1.wav"))
-            self.assertComes(lambda: w.caption() == "Song 1")
+            self.assertComes(lambda: w.caption() == "Artist 1 [專輯]Song 1")  # the title template
 
             pc("pause")
             self.assertComes(lambda: out("status") == "Paused")
@@ -142,7 +142,7 @@ class Transport(MprisCase):
 
             pc("next")
             self.assertComes(lambda: out("metadata", "xesam:title") == "Song 2")
-            self.assertComes(lambda: w.caption() == "Song 2")
+            self.assertComes(lambda: w.caption() == "Artist 2 [專輯]Song 2")
             pc("previous")
             self.assertComes(lambda: out("metadata", "xesam:title") == "Song 1")
 
@@ -200,7 +200,7 @@ class Transport(MprisCase):
         for private in ("Song", "Artist", "專輯", "song1.wav", "xesam:"):
             self.assertNotIn(private, everything)
         pc("next")
-        self.assertComes(lambda: w.caption() == "Song 2")
+        self.assertComes(lambda: w.caption() == "Artist 2 [專輯]Song 2")
         pc("pause")
         self.assertComes(lambda: out("status") == "Paused")
         self.assertEqual(w.terminate(), 0)

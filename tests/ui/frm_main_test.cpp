@@ -14,6 +14,7 @@
 #include "main_window_rig.h"
 #include "menu_input.h"
 #include "ui/playlist/frm_add_location.h"
+#include "ui/popup/song_info_room.h"
 #include "widget_input.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace sonelle;
@@ -171,6 +173,21 @@ TEST_F(MainWindowTest, OptionsOpenModalAndTheCloseBoxOptionTakesEffectAtOnce)
     EXPECT_EQ(stored("XCancel"), 1);
     xCancel->click();
     EXPECT_FALSE(window->QuitRequested());
+
+    // The now-playing and picture options reach the player and the popup at once.
+    const std::pair<const char*, std::function<bool()>> liveOptions[] = {
+        {"chkMsn", [&] { return player->SetMSN() == 1; }},
+        {"chkPicture", [&] { return window->songInfo().titles().picture(); }},
+    };
+    for (const auto& [box, on] : liveOptions) {
+        auto* check = options->findChild<QCheckBox*>(QLatin1String(box));
+        ASSERT_NE(check, nullptr) << box;
+        const bool before = on();
+        check->click();
+        EXPECT_NE(on(), before) << box;
+        check->click();
+        EXPECT_EQ(on(), before) << box;
+    }
 
     // The folder-mode hotkey selects the tab as a click would.
     window->hotKeyCommands().HotKey(QStringLiteral("14"));

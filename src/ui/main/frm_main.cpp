@@ -249,6 +249,10 @@ void frmMain::applyOption(const QString& key, int value)
         m_session.QuitRequested = value == 1;
     else if (key == QLatin1String("Lyric"))
         m_player.setLyric(value);
+    else if (key == QLatin1String("SetMSN"))
+        m_player.setMSN(value);
+    else if (key == QLatin1String("Picture"))
+        m_songInfo->setPicture(value == 1);
 }
 
 void frmMain::restorePlaylists()
