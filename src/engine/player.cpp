@@ -109,6 +109,8 @@ TrackOpener::Result Player::openOnWorker(const QString& address, bool network, c
         return result;
     }
     result.decoder = m_library.openFileDecoder(address.toStdString());
+    if (result.decoder)
+        result.titleFields = FolderModeTitleFields(address);
     if (result.decoder && m_settings.Lyric == 1) {
         const QString lyricsFile = LyricsFileFor(address);
         if (!lyricsFile.isEmpty()) {
@@ -158,6 +160,8 @@ void Player::openFinished(TrackOpener::Result result)
     m_job.reset();
     OpenOutcome outcome;
     outcome.missing = result.missing;
+    if (result.titleFields)
+        outcome.titleFields = std::move(*result.titleFields);
     QString reason = result.missing ? kMissingFile : kCannotOpen;
     if (result.decoder) {
         if (job.network) {
@@ -470,7 +474,7 @@ void Player::nPlaySoung(PlaylistModel& list)
                           [this, file = song.File, row, listRef](const OpenOutcome& outcome) {
                               if (outcome.opened)
                                   takePlayingSong(file, row, listRef);
-                              afterPlaylistOpen(file, row, listRef);
+                              afterPlaylistOpen(file, row, listRef, outcome.titleFields);
                           }});
         return;
     }
@@ -481,11 +485,12 @@ void Player::nPlaySoung(PlaylistModel& list)
                               takePlayingSong(file, row, listRef);
                           m_currentTitle = title;
                           emit trayTipChanged(QString::fromUtf8(kAppTitle) + QStringLiteral("\r\n") + title);
-                          afterPlaylistOpen(file, row, listRef);
+                          afterPlaylistOpen(file, row, listRef, outcome.titleFields);
                       }});
 }
 
-void Player::afterPlaylistOpen(const QString& file, int row, const QPointer<PlaylistModel>& list)
+void Player::afterPlaylistOpen(const QString& file, int row, const QPointer<PlaylistModel>& list,
+                               const FileTitleFields& ownFields)
 {
     // Also after a failed open while another stream plays: the transport stays on.
     if (!m_state.Channel)
@@ -495,7 +500,7 @@ void Player::afterPlaylistOpen(const QString& file, int row, const QPointer<Play
         if (list && row < list->ListCount() && list->Songs().File(row) == file)
             m_titles->UpdateFileTitle(file, row, list->Songs());
         else
-            m_titles->UpdateFileTitle(file);
+            m_titles->UpdateFileTitle(file, ownFields);
         m_currentTitle = m_titles->CurrentTitle();
     }
     switchTransportOn();
@@ -572,7 +577,7 @@ void Player::playFolderRow(int row)
                           if (outcome.opened)
                               takePlayingSong(file, row, folder);
                           if (m_titles) {
-                              m_titles->UpdateFileTitle(file);
+                              m_titles->UpdateFileTitle(file, outcome.titleFields);
                               m_currentTitle = m_titles->CurrentTitle();
                           } else {
                               m_currentTitle = QFileInfo(file).completeBaseName();

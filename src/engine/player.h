@@ -210,6 +210,7 @@ private:
     struct OpenOutcome {
         bool opened = false;
         bool missing = false;  // the local file does not exist
+        FileTitleFields titleFields;  // a local file's own tags, read on the worker
     };
     struct OpenJob {
         QString address;
@@ -242,7 +243,9 @@ private:
     void freeRetired(audio::Handle handle);
     void cancelPause();
 
-    void afterPlaylistOpen(const QString& file, int row, const QPointer<PlaylistModel>& list);
+    // `ownFields`: the file's own tags, for when the row no longer holds the song.
+    void afterPlaylistOpen(const QString& file, int row, const QPointer<PlaylistModel>& list,
+                           const FileTitleFields& ownFields);
     // The row's fields become playingSong() when the row still holds `file`.
     void takePlayingSong(const QString& file, int row, const PlaylistModel* list);
     void setTimers(bool on);

@@ -2,6 +2,7 @@
 
 #include "audio/decoder.h"
 #include "playlist/cls_song_array.h"
+#include "tags/title_text.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -40,6 +41,9 @@ public:
         bool missing = false;  // a local file that does not exist
         // The lines of the lyrics file beside a local file, when asked for and found.
         std::optional<clsSongArray> lyrics;
+        // A local file's display fields as its tags give them (MediaInfo), read here so
+        // that the owner thread never opens the file for its title.
+        std::optional<FileTitleFields> titleFields;
     };
     // Worker thread: opens `address` (a local path, or an internet address when `network`
     // is set). Long waits must watch `cancel`.

@@ -156,7 +156,8 @@ class PlayerWindow:
                                      stderr=self._stderr)
         self.window_id = wait_until(self._find_window_id, 60)
         if self.window_id is None:
-            raise AssertionError("the player's window never showed")
+            raise AssertionError("the player's window never showed (exit status %s): %s"
+                                 % (self.proc.poll(), self.stderr()))
         if accessible:
             self.app = wait_until(self._find_app, timeout=60)
             if self.app is None:
