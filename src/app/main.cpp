@@ -28,6 +28,8 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -124,6 +126,11 @@ int main(int argc, char** argv)
     QFont uiFont(QStringLiteral("Tahoma"), 8);
     uiFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK TC")});
     QApplication::setFont(uiFont);
+    // Qt's own texts (the file and folder choosers, the message boxes' buttons) in the
+    // interface's language; English when the translation is not installed.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     // Caught from here on; handled once the event loop runs.
     QuitSignals quitSignals;
