@@ -4,6 +4,7 @@
 #include "tags/tag_bytes.h"
 #include "tags/tag_measure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -124,6 +125,20 @@ bool copyPieces(QFileDevice& from, qint64 start, qint64 count, QFileDevice& to, 
 // its other names or change its owner): the finished copy is written over it in place,
 // after the room for it is reserved; if that fails part-way the copy is kept and named
 // in the error.
+// The finished copy of a save is named ".NAME.XXXXXX" only just before the rename puts
+// it in place; a save killed between the two leaves it behind. The next save of the same
+// file clears such copies (regular files only, never through a link).
+void removeStaleCopies(const QFileInfo& info)
+{
+    const QString prefix = u'.' + info.fileName() + u'.';
+    const qsizetype length = prefix.size() + 6;  // QTemporaryFile's XXXXXX
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (name.size() == length && name.startsWith(prefix))
+            QFile::remove(folder.filePath(name));
+    }
+}
+
 template <typename Plan>
 bool rewriteFile(const QString& path, Plan plan, const PumpEvents& pump, QString* error)
 {
@@ -155,6 +170,7 @@ bool rewriteFile(const QString& path, Plan plan, const PumpEvents& pump, QString
     const Rewrite rewrite = plan(source);
 
     const QFileInfo info(path);
+    removeStaleCopies(info);
     QTemporaryFile target(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     if (!target.open())
         return refuse(target.errorString());

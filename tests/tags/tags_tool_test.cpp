@@ -208,10 +208,24 @@ TEST(TagsTool, SavesKilledAtRandomMomentsLeaveOldOrNewFile)
         } else {
             ++interrupted;
         }
-        ASSERT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.mp3"}) << "save " << i;
+        // A kill between naming the finished copy and the rename leaves that copy; the
+        // next save clears it, so a completed save leaves the file alone.
+        const QStringList files = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
+        if (finished)
+            ASSERT_EQ(files, QStringList{"big.mp3"}) << "save " << i;
+        else
+            ASSERT_TRUE(files == QStringList{"big.mp3"} ||
+                        (files.size() == 2 && files.contains("big.mp3") && files.filter(".big.mp3.").size() == 1))
+                << "save " << i << ": " << files.join(u' ').toStdString();
     }
     // Both outcomes really happened, so the kills landed inside the saves.
     EXPECT_GT(completed, 10);
     EXPECT_GT(interrupted, 10);
     std::printf("%d saves completed, %d interrupted\n", completed, interrupted);
+
+    // A copy left by a killed save goes with the next save; other files stay.
+    ASSERT_TRUE(sonelle::testing::writeBytes(home.file(".big.mp3.Ab12Cd"), "left by a killed save"));
+    ASSERT_TRUE(sonelle::testing::writeBytes(home.file(".big.mp3.keep"), "not a save's copy"));
+    ASSERT_EQ(runTool(writeArgs(path, 4, a)).status, 0);
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{".big.mp3.keep", "big.mp3"}));
 }
