@@ -52,8 +52,9 @@ PlaylistView::PlaylistView(QWidget* host, engine::Player& player, QObject* paren
     host->installEventFilter(this);
     // Files dropped from other programs; the rows' own drag is done with the mouse.
     m_list.hwnd()->setAcceptDrops(true);
-    m_list.hwnd()->viewport()->setAcceptDrops(true);
-    m_list.hwnd()->viewport()->installEventFilter(this);
+    m_viewport = m_list.hwnd()->viewport();
+    m_viewport->setAcceptDrops(true);
+    m_viewport->installEventFilter(this);
     m_list.Move(0, 0, host->width(), host->height());
     layoutColumns();
 
@@ -157,7 +158,7 @@ bool PlaylistView::eventFilter(QObject* watched, QEvent* event)
         m_list.Move(0, 0, m_host->width(), m_host->height());
         layoutColumns();
     }
-    if (m_list.hwnd() && watched == m_list.hwnd()->viewport() && takeDrop(event))
+    if (watched == m_viewport && takeDrop(event))
         return true;
     return QObject::eventFilter(watched, event);
 }

@@ -86,6 +86,9 @@ private:
     void rememberTopRow(PlaylistModel* playlist, int row);
 
     QPointer<QWidget> m_host;
+    // The list's viewport, which takes file drops; only compared with, never reached
+    // through, since events still arrive while the list is being destroyed.
+    QWidget* m_viewport = nullptr;
     engine::Player& m_player;
     clsListView m_list;
     QPointer<PlaylistModel> m_playlist;
