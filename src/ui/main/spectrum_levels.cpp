@@ -33,7 +33,7 @@ void SpectrumLevels::update(const float* fft, int count, int surfaceHeight)
 
 void SpectrumLevels::bars(int surfaceWidth, int surfaceHeight, std::array<Bar, kBars>& out)
 {
-    // 30 px of margin split into 30 parts: 7 px bars with 1 px gaps on a 250 px surface.
+    // 30 px of margin shared out over the 30 bars: 7 px bars with 1 px gaps on a 250 px surface.
     // A surface narrower than the margin gets empty bars rather than negative widths.
     const int width = std::max((surfaceWidth - 30) / 30, 0);
     int x = 1;
