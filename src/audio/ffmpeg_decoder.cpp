@@ -284,7 +284,15 @@ float toFloat(double v) { return float(v); }
 template <typename T>
 void convertFrames(const AVFrame* frame, bool planar, int channels, long from, long count, float* out)
 {
-    if (planar) {
+    if (planar && channels == 2) {
+        // The common case, interleaved in one pass.
+        const T* left = reinterpret_cast<const T*>(frame->extended_data[0]) + from;
+        const T* right = reinterpret_cast<const T*>(frame->extended_data[1]) + from;
+        for (long i = 0; i < count; ++i) {
+            out[2 * i] = toFloat<T>(left[i]);
+            out[2 * i + 1] = toFloat<T>(right[i]);
+        }
+    } else if (planar) {
         for (int c = 0; c < channels; ++c) {
             const T* src = reinterpret_cast<const T*>(frame->extended_data[c]) + from;
             for (long i = 0; i < count; ++i)

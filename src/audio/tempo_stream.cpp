@@ -104,6 +104,26 @@ void TempoStream::wakeDecoder()
     m_wake.notify_one();
 }
 
+void TempoStream::wakeReader()
+{
+    { const std::lock_guard lock(m_refillLock); }
+    m_refilled.notify_all();
+}
+
+void TempoStream::waitForRefill(std::uint64_t read)
+{
+    // Sequentially consistent with the decode thread's publishing: either it sees
+    // m_readerWaiting set, or this sees its block.
+    std::unique_lock lock(m_refillLock);
+    m_readerWaiting.store(true);
+    m_refilled.wait(lock, [&] {
+        const std::uint64_t written = m_written.load();
+        return m_quit.load() || written - read >= std::uint64_t(kRefillBlocks)
+               || (written != read && (*m_ring)[(written - 1) % kBlocks].end);
+    });
+    m_readerWaiting.store(false);
+}
+
 void TempoStream::start()
 {
     if (m_thread.joinable() || m_shutDown)
@@ -135,7 +155,7 @@ void TempoStream::shutdown(std::chrono::milliseconds wait)
         m_source->decoder().interrupt(true);
     }
     wakeDecoder();
-    m_written.notify_all();
+    wakeReader();
     if (!m_thread.joinable())
         return;
     if (wait == kWaitForThread) {
@@ -165,8 +185,9 @@ void TempoStream::decodeLoop()
             && m_written.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire) < kBlocks) {
             Block& block = (*m_ring)[m_written.load(std::memory_order_relaxed) % kBlocks];
             if (produceBlock(block)) {
-                m_written.fetch_add(1, std::memory_order_release);
-                m_written.notify_all();
+                const std::uint64_t written = m_written.fetch_add(1) + 1;
+                if (m_readerWaiting.load() && (block.end || written - m_read.load() >= kRefillBlocks))
+                    wakeReader();
             }
             busy = true;  // made a block, or left one for a request: look again at once
         }
@@ -310,13 +331,18 @@ bool TempoStream::leaveTempoStage()
     return true;
 }
 
+void TempoStream::reserveFifo(long count)
+{
+    const std::size_t need = std::size_t(m_fifoFrames + count) * 2;
+    if (m_fifo.size() < need)
+        m_fifo.resize(need * 2);
+}
+
 void TempoStream::appendFifo(const float* frames, long count)
 {
     if (count <= 0)
         return;
-    const std::size_t need = std::size_t(m_fifoFrames + count) * 2;
-    if (m_fifo.size() < need)
-        m_fifo.resize(need * 2);
+    reserveFifo(count);
     std::memcpy(m_fifo.data() + m_fifoFrames * 2, frames, sizeof(float) * 2 * count);
     m_fifoFrames += count;
 }
@@ -327,6 +353,19 @@ void TempoStream::pump()
     long want = kReadFrames;
     if (m_endFrame >= 0)
         want = long(std::clamp<std::int64_t>(m_endFrame - m_readFrame, 0, want));
+    if (!m_tempoActive && !m_swr && m_sourceFormat.channels == 2) {
+        // Stereo at the output rate outside the tempo stage: decoded straight into the FIFO.
+        reserveFifo(want);
+        const long got = want > 0 ? m_source->decoder().read(m_fifo.data() + 2 * m_fifoFrames, want) : 0;
+        if (got > 0) {
+            m_fifoFrames += got;
+            m_readFrame += got;
+            m_source->decodedFrames.store(m_readFrame);
+        } else {
+            m_drained = true;
+        }
+        return;
+    }
     const long got = want > 0 ? m_source->decoder().read(m_readBuffer.data(), want) : 0;
     m_convBuffer.clear();
     if (got > 0) {
@@ -470,16 +509,63 @@ void TempoStream::dropStaleBlocks()
         wakeDecoder();
 }
 
+void TempoStream::addFrames(const float* src, float* dst, long frames, bool record)
+{
+    static_assert((kHistoryFrames & (kHistoryFrames - 1)) == 0);
+    constexpr int kHistoryMask = kHistoryFrames - 1;
+    if (volume.remaining > 0 || pan.remaining > 0) {
+        for (long i = 0; i < frames; ++i) {
+            const float v = volume.next();
+            const float p = pan.next();
+            const float left = src[2 * i] * v * (p > 0.0f ? 1.0f - p : 1.0f);
+            const float right = src[2 * i + 1] * v * (p < 0.0f ? 1.0f + p : 1.0f);
+            dst[2 * i] += left;
+            dst[2 * i + 1] += right;
+            if (record) {
+                m_history[m_historyAt] = 0.5f * (left + right);
+                m_historyAt = (m_historyAt + 1) & kHistoryMask;
+            }
+        }
+        return;
+    }
+    // Volume and pan hold still: the same products with the gains worked out once, in
+    // runs that end where the history wraps, so that the loops vectorise.
+    const float v = volume.value;
+    const float p = pan.value;
+    const float leftGain = p > 0.0f ? 1.0f - p : 1.0f;
+    const float rightGain = p < 0.0f ? 1.0f + p : 1.0f;
+    while (frames > 0) {
+        const long run = record ? std::min<long>(frames, kHistoryFrames - m_historyAt) : frames;
+        float* history = m_history.data() + m_historyAt;
+        for (long i = 0; i < run; ++i) {
+            const float left = src[2 * i] * v * leftGain;
+            const float right = src[2 * i + 1] * v * rightGain;
+            dst[2 * i] += left;
+            dst[2 * i + 1] += right;
+            if (record)
+                history[i] = 0.5f * (left + right);
+        }
+        if (record)
+            m_historyAt = int((m_historyAt + run) & kHistoryMask);
+        src += 2 * run;
+        dst += 2 * run;
+        frames -= run;
+    }
+}
+
 long TempoStream::mixInto(float* out, long frames, bool wait)
 {
     std::uint32_t generation = m_generation.load(std::memory_order_acquire);
     std::unique_lock history(m_historyLock, std::try_to_lock);
     long done = 0;
     // Gives the slot at m_read back to the decode thread; nothing of it is read after.
+    // The decode thread, asleep on a full ring, is woken once half of it is free, so
+    // that it makes blocks in runs rather than one per period.
     auto release = [this] {
         m_readOffset = 0;
-        m_read.fetch_add(1, std::memory_order_release);
-        wakeDecoder();
+        const std::uint64_t read = m_read.fetch_add(1, std::memory_order_release) + 1;
+        if (m_written.load(std::memory_order_acquire) - read <= std::uint64_t(kRefillBlocks))
+            wakeDecoder();
     };
     while (done < frames) {
         const std::uint64_t read = m_read.load(std::memory_order_relaxed);
@@ -487,7 +573,7 @@ long TempoStream::mixInto(float* out, long frames, bool wait)
         if (read == written) {
             if (!wait || m_quit.load())
                 break;
-            m_written.wait(written, std::memory_order_acquire);
+            waitForRefill(read);
             continue;
         }
         const Block& block = (*m_ring)[read % kBlocks];
@@ -514,20 +600,7 @@ long TempoStream::mixInto(float* out, long frames, bool wait)
             continue;
         }
         const long take = std::min<long>(blockFrames - m_readOffset, frames - done);
-        const float* src = block.samples.data() + 2 * m_readOffset;
-        float* dst = out + 2 * done;
-        for (long i = 0; i < take; ++i) {
-            const float v = volume.next();
-            const float p = pan.next();
-            const float left = src[2 * i] * v * (p > 0.0f ? 1.0f - p : 1.0f);
-            const float right = src[2 * i + 1] * v * (p < 0.0f ? 1.0f + p : 1.0f);
-            dst[2 * i] += left;
-            dst[2 * i + 1] += right;
-            if (history.owns_lock()) {
-                m_history[m_historyAt] = 0.5f * (left + right);
-                m_historyAt = (m_historyAt + 1) % kHistoryFrames;
-            }
-        }
+        addFrames(block.samples.data() + 2 * m_readOffset, out + 2 * done, take, history.owns_lock());
         m_readOffset += int(take);
         done += take;
         m_heard.store(packHeard(generation, sourceStart + m_readOffset * sourceStep), std::memory_order_release);

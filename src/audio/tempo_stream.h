@@ -58,6 +58,7 @@ public:
     static constexpr int kBlockFrames = 1024;
     static constexpr int kBlocks = 16;  // 0.37 s of buffered output
     static constexpr int kHistoryFrames = 2048;
+    static constexpr int kRefillBlocks = kBlocks / 2;
 
     // `threads` (optional) counts the decode thread while it runs.
     explicit TempoStream(std::shared_ptr<SourceStream> source, std::shared_ptr<DecodeThreads> threads = nullptr);
@@ -168,15 +169,23 @@ private:
     };
 
     void decodeLoop();
+    // Sink thread: `frames` frames of a block into the mix, with volume and pan, and into
+    // the history when `record`.
+    void addFrames(const float* src, float* dst, long frames, bool record);
     void applyRequests();             // decode thread
     bool produceBlock(Block& block);  // decode thread; false: nothing to publish
     void pump();                      // decode thread
     void convertToStereo(const float* in, long frames);
     void updateTempoStage();
     bool leaveTempoStage();
+    void reserveFifo(long count);
     void appendFifo(const float* frames, long count);
     void resetPipeline(std::int64_t frame);
     void wakeDecoder();
+    void wakeReader();
+    // Manual clock: waits until the ring holds kRefillBlocks blocks past `read`, or the
+    // end, so that the mixer sleeps once a refill rather than once a block.
+    void waitForRefill(std::uint64_t read);
     bool seekPending() const { return m_seekPending.load(std::memory_order_acquire); }
 
     std::shared_ptr<SourceStream> m_source;  // fixed
@@ -223,6 +232,11 @@ private:
     std::atomic<std::uint64_t> m_read{0};
     std::atomic<std::uint32_t> m_generation{0};
     std::atomic<std::uint32_t> m_wake{0};  // bumped to wake the decode thread
+    // The mixer waiting for blocks (manual clock): the decode thread wakes it through the
+    // condition once a refill or the end is there, or the stream quits.
+    std::mutex m_refillLock;
+    std::condition_variable m_refilled;
+    std::atomic<bool> m_readerWaiting{false};
     std::atomic<bool> m_quit{false};
     // The generation whose end block the reader met, with bit 32 set; 0 for none.
     std::atomic<std::uint64_t> m_endedGeneration{0};

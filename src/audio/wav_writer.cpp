@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sonelle::audio {
 namespace {
 
@@ -45,6 +49,26 @@ std::int16_t floatToS16(float sample)
     return std::int16_t(scaled);
 }
 
+void floatsToS16(const float* in, std::size_t count, std::int16_t* out)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight at a time with the same result as floatToS16: clamped first (a NaN takes the
+    // lower bound, as maxps answers its second operand then), then rounded to nearest
+    // even by the default rounding mode.
+    const __m128 scale = _mm_set1_ps(32768.0f);
+    const __m128 low = _mm_set1_ps(-32768.0f);
+    const __m128 high = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= count; i += 8) {
+        const __m128 a = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i), scale), low), high);
+        const __m128 b = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(in + i + 4), scale), low), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = floatToS16(in[i]);
+}
+
 WavWriter::~WavWriter()
 {
     close();
@@ -73,8 +97,7 @@ bool WavWriter::write(const float* frames, long count)
     const std::size_t samples = std::size_t(count) * m_channels;
     if (m_buffer.size() < samples)
         m_buffer.resize(samples);
-    for (std::size_t i = 0; i < samples; ++i)
-        m_buffer[i] = floatToS16(frames[i]);
+    floatsToS16(frames, samples, m_buffer.data());
     // WAV is little-endian; so is every machine this builds for.
     if (std::fwrite(m_buffer.data(), sizeof(std::int16_t), samples, m_file.get()) != samples)
         m_failed = true;

@@ -38,5 +38,7 @@ private:
 // Float samples to 16-bit: x × 32768, rounded to nearest, clipped; exact for samples that
 // came from 16-bit.
 std::int16_t floatToS16(float sample);
+// floatToS16 over `count` samples.
+void floatsToS16(const float* in, std::size_t count, std::int16_t* out);
 
 }  // namespace sonelle::audio

@@ -3,6 +3,7 @@
 // decode.
 
 #include "audio/render_job.h"
+#include "audio/wav_writer.h"
 #include "support/audio_fixtures.h"
 #include "support/run_program.h"
 
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace sonelle::audio {
 namespace {
@@ -93,6 +96,31 @@ TEST_P(LossyRender, MatchesFfmpegWithinMinus60Db)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, LossyRender, ::testing::Values("mp3", "ogg"), extensionName);
+
+// The block conversion takes a vector path for runs of eight and the single-sample one
+// for the rest: both must round halves to even and clip the same way, NaN included.
+TEST(WavSamples, BlockConversionMatchesTheSingleSampleOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> in = {0.0f, -0.0f, 1.0f, -1.0f, 2.0f, -2.0f, inf, -inf, nan, -nan,
+                             0.5f / 32768, 1.5f / 32768, 2.5f / 32768, -0.5f / 32768, -1.5f / 32768,
+                             32767.5f / 32768, -32768.5f / 32768, 32766.5f / 32768, 1e30f, -1e30f, 3e9f / 32768,
+                             1e-40f};
+    for (int i = -40000; i <= 40000; i += 7)
+        in.push_back(float(i) / 32768.0f + 0.25f / 32768.0f);
+    std::vector<std::int16_t> out(in.size());
+    floatsToS16(in.data(), in.size(), out.data());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ(out[i], floatToS16(in[i])) << "sample " << i << " = " << in[i];
+    EXPECT_EQ(out[2], 32767);
+    EXPECT_EQ(out[3], -32768);
+    EXPECT_EQ(out[8], -32768);
+    EXPECT_EQ(out[10], 0);   // 0.5 to even
+    EXPECT_EQ(out[11], 2);   // 1.5 to even
+    EXPECT_EQ(out[12], 2);   // 2.5 to even
+    EXPECT_EQ(out[20], 32767);
+}
 
 TEST_F(RenderTest, ResamplesA48kHzFileTo44kHzKeepingDurationAndPitch)
 {
