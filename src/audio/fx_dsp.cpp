@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace sonelle::audio {
 namespace {
@@ -39,6 +40,20 @@ public:
 
     void process(float* stereo, long frames) override
     {
+        // Bands that hold still on both channels run in staggered groups (see
+        // runStaggered); a gliding or one-channel band runs alone, in its place.
+        std::array<Band*, kStagger> group{};
+        int grouped = 0;
+        auto runGroup = [&] {
+            switch (grouped) {
+            case 1: runStaggered<1>(group.data(), stereo, frames); break;
+            case 2: runStaggered<2>(group.data(), stereo, frames); break;
+            case 3: runStaggered<3>(group.data(), stereo, frames); break;
+            case 4: runStaggered<4>(group.data(), stereo, frames); break;
+            default: break;
+            }
+            grouped = 0;
+        };
         for (int i = 0; i < m_count; ++i) {
             Band& band = m_bands[std::size_t(i)];
             if (!band.defined)
@@ -50,8 +65,16 @@ public:
                 band.clearState();
                 continue;
             }
-            run(band, stereo, frames);
+            if (band.glide == 0 && band.params.lChannel == kAllChannels) {
+                group[std::size_t(grouped++)] = &band;
+                if (grouped == kStagger)
+                    runGroup();
+                continue;
+            }
+            runGroup();
+            runGliding(band, stereo, frames);
         }
+        runGroup();
     }
 
     void reset() override
@@ -72,12 +95,9 @@ private:
         void clearState() { s1[0] = s1[1] = s2[0] = s2[1] = 0; }
     };
 
-    static void run(Band& band, float* stereo, long frames)
+    // Coefficients change every frame while a band glides; either channel may be left out.
+    static void runGliding(Band& band, float* stereo, long frames)
     {
-        if (band.glide == 0 && band.params.lChannel == kAllChannels) {
-            runSettled(band, stereo, frames);
-            return;
-        }
         const bool left = band.params.lChannel == kAllChannels || band.params.lChannel == 0;
         const bool right = band.params.lChannel == kAllChannels || band.params.lChannel == 1;
         for (long f = 0; f < frames; ++f) {
@@ -103,29 +123,65 @@ private:
         }
     }
 
-    // The common case, with coefficients and state held in registers.
-    static void runSettled(Band& band, float* stereo, long frames)
+    // N settled bands in cascade, both channels in one vector. Each band's recursion waits
+    // on its previous output, so one band alone leaves the processor idle most of the
+    // time; here band k works on frame t - k while band k - 1 works on frame t - k + 1,
+    // and the N chains overlap. Every band's output is rounded to float before the next
+    // band takes it, as if each had run over the block on its own.
+    template <int N>
+    static void runStaggered(Band* const* bands, float* stereo, long frames)
     {
-        const Biquad c = band.now;
-        double l1 = band.s1[0], l2 = band.s2[0], r1 = band.s1[1], r2 = band.s2[1];
-        for (long f = 0; f < frames; ++f) {
-            const double xl = stereo[2 * f];
-            const double xr = stereo[2 * f + 1];
-            const double yl = c.b0 * xl + l1;
-            const double yr = c.b0 * xr + r1;
-            l1 = c.b1 * xl - c.a1 * yl + l2;
-            r1 = c.b1 * xr - c.a1 * yr + r2;
-            l2 = c.b2 * xl - c.a2 * yl;
-            r2 = c.b2 * xr - c.a2 * yr;
-            stereo[2 * f] = float(yl);
-            stereo[2 * f + 1] = float(yr);
+        using Pair = double __attribute__((vector_size(16)));
+        using FloatPair = float __attribute__((vector_size(8)));
+        Pair b0[N], b1[N], b2[N], a1[N], a2[N], s1[N], s2[N], in[N];
+        for (int k = 0; k < N; ++k) {
+            const Biquad& c = bands[k]->now;
+            b0[k] = Pair{c.b0, c.b0};
+            b1[k] = Pair{c.b1, c.b1};
+            b2[k] = Pair{c.b2, c.b2};
+            a1[k] = Pair{c.a1, c.a1};
+            a2[k] = Pair{c.a2, c.a2};
+            s1[k] = Pair{bands[k]->s1[0], bands[k]->s1[1]};
+            s2[k] = Pair{bands[k]->s2[0], bands[k]->s2[1]};
+            in[k] = Pair{0, 0};
         }
-        band.s1[0] = l1;
-        band.s2[0] = l2;
-        band.s1[1] = r1;
-        band.s2[1] = r2;
+        // Band k takes frame t - k: in[k] holds it (band 0 reads the block).
+        auto step = [&](int k, long f) {
+            const Pair x = k == 0 ? Pair{stereo[2 * f], stereo[2 * f + 1]} : in[k];
+            const Pair y = b0[k] * x + s1[k];
+            s1[k] = b1[k] * x - a1[k] * y + s2[k];
+            s2[k] = b2[k] * x - a2[k] * y;
+            const FloatPair rounded = __builtin_convertvector(y, FloatPair);
+            if (k == N - 1) {
+                stereo[2 * f] = rounded[0];
+                stereo[2 * f + 1] = rounded[1];
+            } else {
+                in[k + 1] = __builtin_convertvector(rounded, Pair);
+            }
+        };
+        const long steps = frames + N - 1;
+        for (long t = 0; t < steps; ++t) {
+            if (t >= N - 1 && t < frames) {
+                // Every band has a frame: no bounds to check. Later bands first, so each
+                // takes its input before the band before it overwrites it.
+                for (int k = N - 1; k >= 0; --k)
+                    step(k, t - k);
+                continue;
+            }
+            for (int k = N - 1; k >= 0; --k) {
+                if (t - k >= 0 && t - k < frames)
+                    step(k, t - k);
+            }
+        }
+        for (int k = 0; k < N; ++k) {
+            bands[k]->s1[0] = s1[k][0];
+            bands[k]->s1[1] = s1[k][1];
+            bands[k]->s2[0] = s2[k][0];
+            bands[k]->s2[1] = s2[k][1];
+        }
     }
 
+    static constexpr int kStagger = 4;
     std::array<Band, kMaxEqBands> m_bands;
     int m_count = 0;
 };
@@ -157,6 +213,35 @@ public:
     }
     void clear() { std::fill(m_buffer.begin(), m_buffer.end(), 0.0f); }
 
+    // A fixed delay read once a push: at(delay) as of now, then moved on by pushAndMove.
+    struct Tap {
+        std::size_t index = 0;
+        float frac = 0.0f;
+    };
+    Tap tap(double delay) const
+    {
+        const std::size_t size = m_buffer.size();
+        double pos = double(m_write) - 1.0 - delay;
+        if (pos < 0)
+            pos += double(size);
+        std::size_t i0 = std::size_t(pos);
+        const float frac = float(pos - double(i0));
+        if (i0 >= size)
+            i0 -= size;
+        return {i0, frac};
+    }
+    float read(const Tap& tap) const
+    {
+        const std::size_t i1 = tap.index + 1 == m_buffer.size() ? 0 : tap.index + 1;
+        return m_buffer[tap.index] + (m_buffer[i1] - m_buffer[tap.index]) * tap.frac;
+    }
+    void pushAndMove(float x, Tap& tap)
+    {
+        push(x);
+        if (++tap.index == m_buffer.size())
+            tap.index = 0;
+    }
+
 private:
     std::vector<float> m_buffer;
     std::size_t m_write = 0;
@@ -178,16 +263,17 @@ public:
     {
         const float wet = std::clamp(m_params.fWetDryMix, 0.0f, 100.0f) / 100.0f;
         const float feedback = std::clamp(m_params.fFeedback, 0.0f, 100.0f) / 100.0f;
-        const double delays[2] = {delayFrames(m_params.fLeftDelay), delayFrames(m_params.fRightDelay)};
+        // The delays hold still for the block: each line is read at a tap that moves on
+        // with every push.
+        DelayLine::Tap taps[2] = {m_lines[0].tap(delayFrames(m_params.fLeftDelay) - 1),
+                                  m_lines[1].tap(delayFrames(m_params.fRightDelay) - 1)};
+        // With pan delay the echo crosses to the other side each time round.
+        const int crossed = m_params.lPanDelay ? 1 : 0;
         for (long f = 0; f < frames; ++f) {
-            float echoed[2];
-            for (int ch = 0; ch < 2; ++ch)
-                echoed[ch] = m_lines[ch].at(delays[ch] - 1);
+            const float echoed[2] = {m_lines[0].read(taps[0]), m_lines[1].read(taps[1])};
             for (int ch = 0; ch < 2; ++ch) {
                 const float x = stereo[2 * f + ch];
-                // With pan delay the echo crosses to the other side each time round.
-                const float back = m_params.lPanDelay ? echoed[1 - ch] : echoed[ch];
-                m_lines[ch].push(x + feedback * back);
+                m_lines[ch].pushAndMove(x + feedback * echoed[ch ^ crossed], taps[ch]);
                 stereo[2 * f + ch] = (1.0f - wet) * x + wet * echoed[ch];
             }
         }
@@ -222,6 +308,14 @@ public:
     void process(float* stereo, long frames) override
     {
         const float wet = std::clamp(m_params.fWetDryMix, 0.0f, 100.0f) / 100.0f;
+        if (wet == 0.0f) {
+            // Fully dry: nothing of the line is heard. It starts from silence when the
+            // mix comes back, as after a seek (it holds at most 45 ms).
+            m_resting = true;
+            return;
+        }
+        if (std::exchange(m_resting, false))
+            reset();
         const float feedback = std::clamp(m_params.fFeedback, -99.0f, 99.0f) / 100.0f;
         const double baseDelay = std::clamp(double(m_params.fDelay), 0.0, 20.0) * kFxSampleRate / 1000.0;
         // The delay swings by `depth` percent of the base delay around it.
@@ -273,6 +367,7 @@ private:
     ChorusParams m_params;
     DelayLine m_lines[2];
     double m_lfo = 0.0;
+    bool m_resting = false;  // skipped fully dry since the last block processed
 };
 
 // ---- Reverb ---------------------------------------------------------------------------
@@ -304,8 +399,14 @@ public:
 
     void process(float* stereo, long frames) override
     {
-        if (m_mix <= 0.0f)
+        if (m_mix <= 0.0f) {
+            // Off: the tail of what played before it went off is not heard when it comes
+            // back; the reverberation builds up again from then.
+            m_resting = true;
             return;
+        }
+        if (std::exchange(m_resting, false))
+            reset();
         for (long f = 0; f < frames; ++f) {
             for (int ch = 0; ch < 2; ++ch) {
                 const float x = stereo[2 * f + ch];
@@ -382,8 +483,9 @@ private:
         const double ratio = std::clamp(double(m_params.fHighFreqRTRatio), 0.001, 0.999);
         m_damp = float(0.2 + 0.6 * (1.0 - ratio));
         m_inGain = dbToGain(std::clamp(m_params.fInGain, -96.0f, 0.0f));
+        // The lowest mix, -96 dB, is off: it lies below the last bit of 16-bit audio.
         const float mixDb = std::clamp(m_params.fReverbMix, -96.0f, 0.0f);
-        m_mix = dbToGain(mixDb);
+        m_mix = mixDb <= -96.0f ? 0.0f : dbToGain(mixDb);
     }
 
     ReverbParams m_params;
@@ -393,6 +495,7 @@ private:
     float m_damp = 0.5f;
     float m_inGain = 1.0f;
     float m_mix = 1.0f;
+    bool m_resting = false;  // skipped while off since the last block processed
 };
 
 }  // namespace

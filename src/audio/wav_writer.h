@@ -27,6 +27,8 @@ private:
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
+    static constexpr std::size_t kFileBufferBytes = 1 << 18;
+    std::unique_ptr<char[]> m_fileBuffer;  // the stream's buffer: outlives m_file
     std::unique_ptr<std::FILE, FileCloser> m_file;
     std::vector<std::int16_t> m_buffer;
     int m_sampleRate = 44100;
