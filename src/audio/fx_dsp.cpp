@@ -198,19 +198,7 @@ public:
             m_write = 0;
     }
     // The sample `delay` frames before the last push (fractional delays interpolate).
-    float at(double delay) const
-    {
-        const std::size_t size = m_buffer.size();
-        double pos = double(m_write) - 1.0 - delay;
-        if (pos < 0)
-            pos += double(size);
-        std::size_t i0 = std::size_t(pos);
-        const float frac = float(pos - double(i0));
-        if (i0 >= size)
-            i0 -= size;
-        const std::size_t i1 = i0 + 1 == size ? 0 : i0 + 1;
-        return m_buffer[i0] + (m_buffer[i1] - m_buffer[i0]) * frac;
-    }
+    float at(double delay) const { return read(tap(delay)); }
     void clear() { std::fill(m_buffer.begin(), m_buffer.end(), 0.0f); }
 
     // A fixed delay read once a push: at(delay) as of now, then moved on by pushAndMove.
@@ -234,6 +222,33 @@ public:
     {
         const std::size_t i1 = tap.index + 1 == m_buffer.size() ? 0 : tap.index + 1;
         return m_buffer[tap.index] + (m_buffer[i1] - m_buffer[tap.index]) * tap.frac;
+    }
+    // One channel of interleaved stereo (`samples` steps by 2) through a delay that moves
+    // every frame (`delays[f]` frames, 1 or more), fed back and mixed: what
+    // at(delay - 1), push and the mix do frame by frame, with the line's state held in
+    // registers.
+    void sweep(float* samples, long frames, const double* delays, float feedback, float wet)
+    {
+        float* buffer = m_buffer.data();
+        const std::size_t size = m_buffer.size();
+        std::size_t write = m_write;
+        for (long f = 0; f < frames; ++f) {
+            double pos = double(write) - 1.0 - (delays[f] - 1);
+            if (pos < 0)
+                pos += double(size);
+            std::size_t i0 = std::size_t(pos);
+            const float frac = float(pos - double(i0));
+            if (i0 >= size)
+                i0 -= size;
+            const std::size_t i1 = i0 + 1 == size ? 0 : i0 + 1;
+            const float delayed = buffer[i0] + (buffer[i1] - buffer[i0]) * frac;
+            const float x = samples[2 * f];
+            buffer[write] = x + feedback * delayed;
+            if (++write == size)
+                write = 0;
+            samples[2 * f] = (1.0f - wet) * x + wet * delayed;
+        }
+        m_write = write;
     }
     void pushAndMove(float x, Tap& tap)
     {
@@ -328,25 +343,29 @@ public:
         const double stepCos = std::cos(step), stepSin = std::sin(step);
         const double phaseCos = std::cos(phase), phaseSin = std::sin(phase);
         double lfoCos = std::cos(m_lfo), lfoSin = std::sin(m_lfo);
-        for (long f = 0; f < frames; ++f) {
-            for (int ch = 0; ch < 2; ++ch) {
-                double shape;
-                if (sine)
-                    shape = ch == 0 ? lfoSin : lfoSin * phaseCos + lfoCos * phaseSin;
-                else
-                    shape = triangle(m_lfo + (ch == 1 ? phase : 0.0));
-                const double delay = std::max(1.0, baseDelay + swing * shape);
-                const float delayed = m_lines[ch].at(delay - 1);
-                const float x = stereo[2 * f + ch];
-                m_lines[ch].push(x + feedback * delayed);
-                stereo[2 * f + ch] = (1.0f - wet) * x + wet * delayed;
+        // The delays of a run of frames first, then each channel's line over the run.
+        constexpr long kRun = 256;
+        double delays[2][kRun];
+        for (long at = 0; at < frames; at += kRun) {
+            const long run = std::min(kRun, frames - at);
+            for (long f = 0; f < run; ++f) {
+                for (int ch = 0; ch < 2; ++ch) {
+                    double shape;
+                    if (sine)
+                        shape = ch == 0 ? lfoSin : lfoSin * phaseCos + lfoCos * phaseSin;
+                    else
+                        shape = triangle(m_lfo + (ch == 1 ? phase : 0.0));
+                    delays[ch][f] = std::max(1.0, baseDelay + swing * shape);
+                }
+                const double turnedCos = lfoCos * stepCos - lfoSin * stepSin;
+                lfoSin = lfoSin * stepCos + lfoCos * stepSin;
+                lfoCos = turnedCos;
+                m_lfo += step;
+                if (m_lfo >= 2.0 * kPi)
+                    m_lfo -= 2.0 * kPi;
             }
-            const double turnedCos = lfoCos * stepCos - lfoSin * stepSin;
-            lfoSin = lfoSin * stepCos + lfoCos * stepSin;
-            lfoCos = turnedCos;
-            m_lfo += step;
-            if (m_lfo >= 2.0 * kPi)
-                m_lfo -= 2.0 * kPi;
+            for (int ch = 0; ch < 2; ++ch)
+                m_lines[ch].sweep(stereo + 2 * at + ch, run, delays[ch], feedback, wet);
         }
     }
 
