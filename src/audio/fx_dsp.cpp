@@ -206,23 +206,8 @@ public:
         std::size_t index = 0;
         float frac = 0.0f;
     };
-    Tap tap(double delay) const
-    {
-        const std::size_t size = m_buffer.size();
-        double pos = double(m_write) - 1.0 - delay;
-        if (pos < 0)
-            pos += double(size);
-        std::size_t i0 = std::size_t(pos);
-        const float frac = float(pos - double(i0));
-        if (i0 >= size)
-            i0 -= size;
-        return {i0, frac};
-    }
-    float read(const Tap& tap) const
-    {
-        const std::size_t i1 = tap.index + 1 == m_buffer.size() ? 0 : tap.index + 1;
-        return m_buffer[tap.index] + (m_buffer[i1] - m_buffer[tap.index]) * tap.frac;
-    }
+    Tap tap(double delay) const { return tapFrom(m_write, m_buffer.size(), delay); }
+    float read(const Tap& tap) const { return readFrom(m_buffer.data(), m_buffer.size(), tap); }
     // One channel of interleaved stereo (`samples` steps by 2) through a delay that moves
     // every frame (`delays[f]` frames, 1 or more), fed back and mixed: what
     // at(delay - 1), push and the mix do frame by frame, with the line's state held in
@@ -233,15 +218,7 @@ public:
         const std::size_t size = m_buffer.size();
         std::size_t write = m_write;
         for (long f = 0; f < frames; ++f) {
-            double pos = double(write) - 1.0 - (delays[f] - 1);
-            if (pos < 0)
-                pos += double(size);
-            std::size_t i0 = std::size_t(pos);
-            const float frac = float(pos - double(i0));
-            if (i0 >= size)
-                i0 -= size;
-            const std::size_t i1 = i0 + 1 == size ? 0 : i0 + 1;
-            const float delayed = buffer[i0] + (buffer[i1] - buffer[i0]) * frac;
+            const float delayed = readFrom(buffer, size, tapFrom(write, size, delays[f] - 1));
             const float x = samples[2 * f];
             buffer[write] = x + feedback * delayed;
             if (++write == size)
@@ -258,6 +235,23 @@ public:
     }
 
 private:
+    static Tap tapFrom(std::size_t write, std::size_t size, double delay)
+    {
+        double pos = double(write) - 1.0 - delay;
+        if (pos < 0)
+            pos += double(size);
+        std::size_t i0 = std::size_t(pos);
+        const float frac = float(pos - double(i0));
+        if (i0 >= size)
+            i0 -= size;
+        return {i0, frac};
+    }
+    static float readFrom(const float* buffer, std::size_t size, const Tap& tap)
+    {
+        const std::size_t i1 = tap.index + 1 == size ? 0 : tap.index + 1;
+        return buffer[tap.index] + (buffer[i1] - buffer[tap.index]) * tap.frac;
+    }
+
     std::vector<float> m_buffer;
     std::size_t m_write = 0;
 };
