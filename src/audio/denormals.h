@@ -24,4 +24,29 @@ inline void flushDenormals()
 #endif
 }
 
+// Flushes denormals for its lifetime and then restores the thread's previous mode: for
+// DSP run on a caller's thread (a manual-clock render mixes on the caller's).
+class ScopedDenormalsFlushed {
+public:
+#if defined(__x86_64__) || defined(__i386__)
+    ScopedDenormalsFlushed() : m_saved(_mm_getcsr()) { flushDenormals(); }
+    ~ScopedDenormalsFlushed() { _mm_setcsr(m_saved); }
+
+private:
+    unsigned m_saved;
+#elif defined(__aarch64__)
+    ScopedDenormalsFlushed()
+    {
+        asm volatile("mrs %0, fpcr" : "=r"(m_saved));
+        flushDenormals();
+    }
+    ~ScopedDenormalsFlushed() { asm volatile("msr fpcr, %0" : : "r"(m_saved)); }
+
+private:
+    std::uint64_t m_saved;
+#endif
+    ScopedDenormalsFlushed(const ScopedDenormalsFlushed&) = delete;
+    ScopedDenormalsFlushed& operator=(const ScopedDenormalsFlushed&) = delete;
+};
+
 }  // namespace sonelle::audio

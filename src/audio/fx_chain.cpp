@@ -14,7 +14,7 @@ struct FxChain::Effect {
     // What getParameters answers; controlling thread only.
     std::vector<std::optional<FxParams>> current;
 
-    // Records waiting for the decode thread, one slot a band (slot 0 for the room
+    // Records waiting for the mixing thread, one slot a band (slot 0 for the room
     // effects). Guarded by `lock`; `dirty` says which slots hold something new.
     std::mutex lock;
     std::vector<FxParams> pending;
@@ -72,7 +72,7 @@ bool FxChain::remove(int id)
         return false;
     std::unique_ptr<Effect> removed = std::move(*it);
     m_effects.erase(it);
-    publish();  // returns once the decode thread no longer runs the removed effect
+    publish();  // returns once the mixing thread no longer runs the removed effect
     return true;
 }
 
@@ -144,7 +144,7 @@ void FxChain::publish()
     for (const auto& effect : m_effects)
         order->effects.push_back(effect.get());
     Order* old = m_order.exchange(order);
-    // Wait until the decode thread has left any pass that may still use the old order.
+    // Wait until the mixing thread has left any pass that may still use the old order.
     if (m_processing.load()) {
         const std::uint64_t pass = m_passes.load();
         while (m_processing.load() && m_passes.load() == pass)

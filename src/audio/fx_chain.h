@@ -17,11 +17,11 @@ namespace sonelle::audio {
 // equal priority, in the order they were attached.
 //
 // Threads: add, remove, setParameters and getParameters come from the controlling
-// thread (the UI); process and reset from the stream's decode thread. The decode thread
+// thread (the UI); process and reset from the thread that mixes the stream. That thread
 // never waits: it reads the running order through an atomic pointer and picks up new
 // parameters with a try-lock (a busy lock means they are taken one block later). The
 // controlling thread builds each new order itself and frees the old one only once the
-// decode thread is out of it.
+// mixing thread is out of it.
 class FxChain final : public EffectChain {
 public:
     FxChain();
@@ -54,7 +54,7 @@ private:
     std::vector<std::unique_ptr<Effect>> m_effects;
     int m_nextId = 1;
 
-    // Shared with the decode thread.
+    // Shared with the mixing thread.
     std::atomic<Order*> m_order{nullptr};
     std::atomic<bool> m_processing{false};
     std::atomic<std::uint64_t> m_passes{0};

@@ -517,8 +517,12 @@ bool Library::channelSetEffectChain(Handle handle, std::shared_ptr<EffectChain> 
     auto stream = tempo(handle);
     if (!stream)
         return false;
-    stream->setEffectChain(std::move(chain));
-    return true;
+    std::shared_ptr<EffectChain> replaced;
+    {
+        auto lock = m_mixer->lock();
+        replaced = stream->swapEffectChain(std::move(chain));
+    }
+    return true;  // `replaced` goes here, outside the lock
 }
 
 long Library::renderOutput(float* out, long frames)

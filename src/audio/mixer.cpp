@@ -1,5 +1,6 @@
 #include "audio/mixer.h"
 
+#include "audio/denormals.h"
 #include "audio/tempo_stream.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ void Mixer::remove(TempoStream* stream)
 
 long Mixer::mix(float* out, long frames, bool wait)
 {
+    const ScopedDenormalsFlushed denormals;  // the effects run in here
     std::fill(out, out + 2 * frames, 0.0f);
     const std::lock_guard guard(m_lock);
     long most = 0;

@@ -63,7 +63,8 @@ RenderResult renderFile(const RenderRequest& request, const std::function<void(L
 
     const std::string partial = request.output + ".part";
     WavWriter writer;
-    if (!writer.open(partial, kOutputRate, kOutputChannels))
+    // Large writes: a render of minutes would otherwise make thousands of small ones.
+    if (!writer.open(partial, kOutputRate, kOutputChannels, std::size_t(1) << 18))
         return failure(request.output + ": cannot be written");
     constexpr long kChunk = 4096;
     std::vector<float> buffer(std::size_t(kChunk) * kOutputChannels);

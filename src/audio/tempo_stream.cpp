@@ -208,8 +208,6 @@ void TempoStream::applyRequests()
                 m_source->decoder().interrupt(false);
         }
     }
-    if (requests.effects)
-        m_effects = std::move(*requests.effects);
     if (requests.endFrame)
         m_endFrame = *requests.endFrame;
     if (!requests.seekFrame)
@@ -255,8 +253,6 @@ bool TempoStream::produceBlock(Block& block)
     block.sourceStart = m_pipelineFrame;
     block.sourceStep = step;
     m_pipelineFrame += n * step;
-    if (m_effects)
-        m_effects->process(block.samples.data(), n);
     return true;
 }
 
@@ -427,8 +423,6 @@ void TempoStream::resetPipeline(std::int64_t frame)
     m_pipelineFrame = double(frame);
     m_drained = false;
     m_endPushed = false;
-    if (m_effects)
-        m_effects->reset();
 }
 
 bool TempoStream::seek(std::int64_t frame)
@@ -460,13 +454,9 @@ void TempoStream::setEndFrame(std::int64_t frame)
     wakeDecoder();
 }
 
-void TempoStream::setEffectChain(std::shared_ptr<EffectChain> chain)
+std::shared_ptr<EffectChain> TempoStream::swapEffectChain(std::shared_ptr<EffectChain> chain)
 {
-    {
-        const std::lock_guard lock(m_requestLock);
-        m_requests.effects = std::move(chain);
-    }
-    wakeDecoder();
+    return std::exchange(m_effects, std::move(chain));
 }
 
 bool TempoStream::ended() const
@@ -576,7 +566,7 @@ long TempoStream::mixInto(float* out, long frames, bool wait)
             waitForRefill(read);
             continue;
         }
-        const Block& block = (*m_ring)[read % kBlocks];
+        Block& block = (*m_ring)[read % kBlocks];
         const std::uint32_t blockGeneration = block.generation;
         // A seek made since this mix began: its blocks are heard from here on.
         if (std::int32_t(blockGeneration - generation) > 0)
@@ -600,7 +590,18 @@ long TempoStream::mixInto(float* out, long frames, bool wait)
             continue;
         }
         const long take = std::min<long>(blockFrames - m_readOffset, frames - done);
-        addFrames(block.samples.data() + 2 * m_readOffset, out + 2 * done, take, history.owns_lock());
+        float* samples = block.samples.data() + 2 * m_readOffset;
+        if (m_effects) {
+            // The slot is the reader's until released. The effects run here, on what is
+            // about to be heard, so a change of theirs is heard within one period; a
+            // seek starts them from silence.
+            if (generation != m_effectsGeneration) {
+                m_effectsGeneration = generation;
+                m_effects->reset();
+            }
+            m_effects->process(samples, take);
+        }
+        addFrames(samples, out + 2 * done, take, history.owns_lock());
         m_readOffset += int(take);
         done += take;
         m_heard.store(packHeard(generation, sourceStart + m_readOffset * sourceStep), std::memory_order_release);

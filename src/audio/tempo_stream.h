@@ -40,15 +40,16 @@ private:
 
 // A playable stream: a decode thread reads the source, converts it to 44.1 kHz stereo
 // float (libswresample when the source differs), runs tempo and pitch (SoundTouch,
-// bypassed until they leave neutral) and the effect chain, and pushes blocks into a
-// single-producer single-consumer ring. The mixer, on the sink's thread, takes the blocks
-// and applies pan and volume sample by sample.
+// bypassed until they leave neutral) and pushes blocks into a single-producer
+// single-consumer ring. The mixer, on the sink's thread, takes the blocks, runs the
+// effect chain on them and applies pan and volume sample by sample: what the effects do
+// is heard one period after they change, not after the ring.
 //
 // Threads: the owner thread (Library) calls the public methods; the decode thread runs
 // decodeLoop(); the sink's thread calls mixInto() with the mixer lock held. Fields say
-// which of them own them. The owner never waits for the decode thread: a seek, an end
-// position and an effect chain are requests the decode thread takes between two reads,
-// and a seek interrupts the read or seek in progress.
+// which of them own them. The owner never waits for the decode thread: a seek and an end
+// position are requests the decode thread takes between two reads, and a seek
+// interrupts the read or seek in progress.
 //
 // Lifetime: the decode thread holds a reference to the stream from start() until it
 // leaves, so a stream whose thread is stuck in a read is freed by that thread once the
@@ -83,7 +84,9 @@ public:
     bool seek(std::int64_t frame);
     void setEndFrame(std::int64_t frame);
     std::int64_t endFrame() const { return m_endFrameShown.load(); }
-    void setEffectChain(std::shared_ptr<EffectChain> chain);
+    // Mixer lock held: the effects run on this stream's frames as they are mixed.
+    // Returns the chain they replace (to be let go of after the lock).
+    std::shared_ptr<EffectChain> swapEffectChain(std::shared_ptr<EffectChain> chain);
     void setTempo(float percent) { m_tempoPercent.store(percent); }
     void setPitch(float semitones) { m_pitchSemitones.store(semitones); }
     void setFrequency(float hz) { m_frequency.store(hz); }
@@ -165,7 +168,6 @@ private:
         std::optional<std::int64_t> seekFrame;
         std::uint32_t seekGeneration = 0;
         std::optional<std::int64_t> endFrame;
-        std::optional<std::shared_ptr<EffectChain>> effects;
     };
 
     void decodeLoop();
@@ -220,7 +222,6 @@ private:
     bool m_drained = false;            // the source ended and the pipeline was flushed
     bool m_endPushed = false;
     std::uint32_t m_blockGeneration = 0;  // the generation of the last seek applied
-    std::shared_ptr<EffectChain> m_effects;
 
     std::atomic<std::int64_t> m_endFrameShown{-1};  // m_endFrame as last asked, for the owner thread
 
@@ -243,6 +244,9 @@ private:
 
     // Sink thread: the block being read.
     int m_readOffset = 0;
+    // Guarded by the mixer lock: the effects, and the seek generation they last ran in.
+    std::shared_ptr<EffectChain> m_effects;
+    std::uint32_t m_effectsGeneration = 0;
     // Heard position: generation in the top 16 bits, source frame below. Written by the
     // sink thread, read by the owner thread; m_seekFrame answers until the new generation
     // is heard.

@@ -74,16 +74,16 @@ WavWriter::~WavWriter()
     close();
 }
 
-bool WavWriter::open(const std::string& path, int sampleRate, int channels)
+bool WavWriter::open(const std::string& path, int sampleRate, int channels, std::size_t bufferBytes)
 {
     close();
     m_file.reset(std::fopen(path.c_str(), "wb"));
     if (!m_file)
         return false;
-    // Large writes: a render of minutes would otherwise make thousands of small ones.
-    if (!m_fileBuffer)
-        m_fileBuffer = std::make_unique<char[]>(kFileBufferBytes);
-    std::setvbuf(m_file.get(), m_fileBuffer.get(), _IOFBF, kFileBufferBytes);
+    if (bufferBytes > 0) {
+        m_fileBuffer = std::make_unique<char[]>(bufferBytes);
+        std::setvbuf(m_file.get(), m_fileBuffer.get(), _IOFBF, bufferBytes);
+    }
     m_sampleRate = sampleRate;
     m_channels = channels;
     m_frames = 0;

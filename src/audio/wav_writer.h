@@ -17,7 +17,9 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    bool open(const std::string& path, int sampleRate = 44100, int channels = 2);
+    // `bufferBytes` > 0: the file's buffer instead of stdio's few kilobytes, for a
+    // writer that wants few large writes rather than data on disk soon.
+    bool open(const std::string& path, int sampleRate = 44100, int channels = 2, std::size_t bufferBytes = 0);
     bool write(const float* frames, long count);
     bool close();
     bool isOpen() const { return m_file != nullptr; }
@@ -27,7 +29,6 @@ private:
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    static constexpr std::size_t kFileBufferBytes = 1 << 18;
     std::unique_ptr<char[]> m_fileBuffer;  // the stream's buffer: outlives m_file
     std::unique_ptr<std::FILE, FileCloser> m_file;
     std::vector<std::int16_t> m_buffer;

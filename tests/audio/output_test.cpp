@@ -3,6 +3,7 @@
 // floating-point mode of the DSP threads, and queries that never wait for a mix.
 
 #include "audio/effect_chain.h"
+#include "audio/fx_params.h"
 #include "audio/library.h"
 #include "audio/sink.h"
 #include "polling.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -281,7 +283,9 @@ public:
     std::atomic<int> flushed{0}, kept{0};
 };
 
-TEST_F(OutputTest, DecodeThreadFlushesDenormals)
+// The effects run in the mix: on the caller's thread with the manual clock, which keeps
+// its own mode afterwards.
+TEST_F(OutputTest, EffectsRunWithDenormalsFlushed)
 {
     const ScopedDenormalsKept mode;
     Library library({.output = "null", .manualClock = true, .useEnvironment = false});
@@ -295,6 +299,7 @@ TEST_F(OutputTest, DecodeThreadFlushesDenormals)
     }
     EXPECT_GT(probe->flushed.load(), 0);
     EXPECT_EQ(probe->kept.load(), 0);
+    EXPECT_FALSE(flushesDenormals());
 }
 
 class SinkModeTest : public ::testing::TestWithParam<const char*> {};
@@ -318,6 +323,75 @@ TEST_P(SinkModeTest, OutputThreadFlushesDenormals)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, SinkModeTest, ::testing::Values("null", "sdl"));
+
+// A change made while the output runs in real time is heard from the next period on:
+// the recording follows the dry sine up to the change and leaves it within 100 ms of
+// audio after the frame that was being heard at the call (the effects used to wait
+// behind the 0.37 s of decoded audio; eq_latency_bench has the exact figure).
+struct LiveChange {
+    const char* name;
+    std::function<void(Library&, Handle stream, Handle echo)> apply;
+    int channel;  // the channel the change shows in
+};
+
+class LiveChangeTest : public OutputTest, public ::testing::WithParamInterface<LiveChange> {};
+
+TEST_P(LiveChangeTest, IsHeardWithinAFewPeriods)
+{
+    const QString recording = path("live.wav");
+    std::int64_t calledAt = 0;
+    {
+        Library library({.output = "wav:" + recording.toStdString(), .useEnvironment = false});
+        const Handle stream = library.tempoCreate(
+            library.streamCreateDecoder(std::make_unique<TestDecoder>(10 * 44100, std::int64_t(1) << 40)), kFxFreeSource);
+        const Handle echo = library.channelSetFx(stream, FxType::Echo, 0);
+        EchoParams dry;
+        dry.fWetDryMix = 0;
+        dry.fLeftDelay = dry.fRightDelay = 101;  // not a whole number of the tone's periods
+        ASSERT_TRUE(library.fxSetParameters(echo, dry));
+        ASSERT_TRUE(library.channelPlay(stream));
+        ASSERT_TRUE(waitFor([&] { return library.channelGetPosition(stream) >= 4 * 44100 * 3 / 4; }, 20s));
+        calledAt = library.channelGetPosition(stream) / 4;  // 16-bit stereo bytes to frames
+        GetParam().apply(library, stream, echo);
+        ASSERT_TRUE(waitFor([&] { return library.channelGetPosition(stream) / 4 >= calledAt + 44100 / 2; }, 20s));
+    }
+    const testing::Pcm pcm = testing::readWav(recording);
+    ASSERT_EQ(pcm.channels, 2);
+    long start = 0;  // the recording's frame of source frame 0 (the sine starts at 0)
+    while (start < pcm.frames() && pcm.samples[std::size_t(2 * start)] == 0)
+        ++start;
+    ASSERT_LT(start, pcm.frames());
+    --start;
+    long changed = -1;  // first source frame that left the dry sine
+    for (long f = 0; start + f < pcm.frames(); ++f) {
+        const double dry = 32768 * 0.25 * std::sin(2 * M_PI * 440 * double(f) / 44100);
+        if (std::abs(pcm.samples[std::size_t(2 * (start + f) + GetParam().channel)] - dry) > 4) {
+            changed = f;
+            break;
+        }
+    }
+    ASSERT_GE(changed, 0) << "the change was never heard";
+    const double latencyMs = double(changed - calledAt) * 1000.0 / 44100;
+    EXPECT_GT(latencyMs, -25.0) << "heard before it was made?";
+    EXPECT_LT(latencyMs, 100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LiveChangeTest,
+    ::testing::Values(LiveChange{"EchoMix",
+                                 [](Library& library, Handle, Handle echo) {
+                                     EchoParams wet;
+                                     wet.fWetDryMix = 100;
+                                     wet.fLeftDelay = wet.fRightDelay = 101;
+                                     library.fxSetParameters(echo, wet);
+                                 },
+                                 0},
+                      LiveChange{"Balance",
+                                 [](Library& library, Handle stream, Handle) {
+                                     library.channelSetAttribute(stream, Attribute::Pan, 1.0f);
+                                 },
+                                 0}),
+    [](const ::testing::TestParamInfo<LiveChange>& info) { return std::string(info.param.name); });
 
 TEST_F(OutputTest, QueriesAnswerWhileTheOutputIsInsideAMix)
 {
