@@ -17,10 +17,20 @@ namespace sonelle::tool {
 
 using namespace engine;
 
+QString playSynopsis()
+{
+    return QStringLiteral("play FILE|ADDRESS... [--mode N] [--out SINK] [--seconds N] ") + effectSynopsis();
+}
+
 std::optional<QString> parsePlaySession(const QStringList& args, PlaySessionOptions& options)
 {
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
+        if (auto error = parseEffectOption(args, i, options.effects)) {
+            if (!error->isEmpty())
+                return error;
+            continue;
+        }
         if (!arg.startsWith(QLatin1String("--"))) {
             options.items << arg;
             continue;
@@ -49,7 +59,7 @@ std::optional<QString> parsePlaySession(const QStringList& args, PlaySessionOpti
         }
     }
     if (options.items.isEmpty())
-        return QStringLiteral("usage: sonelle-tool play FILE|ADDRESS... [--mode N] [--out SINK] [--seconds N]");
+        return QStringLiteral("usage: sonelle-tool ") + playSynopsis();
     return std::nullopt;
 }
 
@@ -79,6 +89,12 @@ int runPlaySession(const PlaySessionOptions& options, std::FILE* out)
     ManualTimeline manualTime;
     Player player(library, settings, recording ? &manualTime : nullptr);
     player.setActivePlaylist(&playlist);
+    if (options.effects.given()) {
+        player.setHooks({.setFx = [&library, &options](audio::Handle channel) {
+                             applyEffects(library, channel, options.effects);
+                         },
+                         .openUrl = {}});
+    }
     // The open runs on the player's worker; its result arrives through the event loop.
     const auto settle = [&] {
         if (!player.isOpening())
@@ -93,7 +109,7 @@ int runPlaySession(const PlaySessionOptions& options, std::FILE* out)
         std::fflush(out);
     });
 
-    player.runCommand(Command::Play);
+    player.runCommand(engine::Command::Play);
     settle();
     if (!player.clockRunning())
         return 1;  // nothing could be played

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tool/effect_options.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,15 +10,21 @@
 
 namespace sonelle::tool {
 
-// What `play FILE|ADDRESS… [--mode N] [--out SINK] [--seconds N]` asks for.
+// What `play FILE|ADDRESS… [--mode N] [--out SINK] [--seconds N] [effect options]` asks
+// for.
 struct PlaySessionOptions {
     QStringList items;   // files and stream addresses, in playlist order
     int mode = 1;        // LoopIndex 1..5
     QString output;      // "sdl", "null" or "wav:PATH"; empty: the library's choice
     int seconds = 600;   // how long the clock may run at most
+    EffectOptions effects;  // applied to each track as it opens, as render applies them
 };
 
-// Reads the command line; an error text when it is wrong.
+// The synopsis of the command, for its help and its usage error.
+QString playSynopsis();
+
+// Reads the command line; an error text when it is wrong. A preset is not looked up here
+// (applyPreset does that).
 std::optional<QString> parsePlaySession(const QStringList& args, PlaySessionOptions& options);
 
 // Builds a playlist from the items and plays it from its first row through the player

@@ -106,11 +106,57 @@ TEST(PlayCommand, PrintsTheClockAndRejectsWrongOptions)
         {{"a.wav", "--out", "alsa"}, "sdl, null or wav:PATH"},
         {{"a.wav", "--seconds", "0"}, "from 1 on"},
         {{"a.wav", "--loud"}, "unknown option"},
+        {{"a.wav", "--echo", "101"}, "from 0 to 100"},
+        {{"a.wav", "--eq", "1,2"}, "16 positions"},
+        {{"a.wav", "--pitch", "x"}, "not a number"},
     };
     for (const auto& c : cases) {
         const ProgramRun wrong = runTool(QStringList{"play"} + c.args);
         EXPECT_EQ(wrong.status, 2) << c.args.join(' ').toStdString();
         EXPECT_TRUE(wrong.err.contains(QLatin1String(c.error))) << wrong.err.toStdString();
+    }
+}
+
+// The effect options reach the sound of every track as render's do: a 440 Hz burst from
+// 1.2 to 1.8 s, recorded plain and with each option, measured against the plain level.
+TEST(PlayCommand, EffectOptionsChangeWhatIsHeard)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("burst.wav");
+    ASSERT_TRUE(makeAudio(in, QStringLiteral("aevalsrc=if(between(t\\,1.2\\,1.8)\\,0.5*sin(2*PI*440*t)\\,0):s=44100:d=6"),
+                          {QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}));
+    const auto record = [&](const QStringList& effects) {
+        const QString out = dir.filePath("out.wav");
+        const ProgramRun run = runTool(QStringList{"play", in, "--out", "wav:" + out, "--seconds", "4"} + effects);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        return readWav(out);
+    };
+    const Pcm plain = record({});
+    const double full = levelAt(channel(plain, 0), 1.3, 1.7, 440);
+    ASSERT_GT(full, 0.2);
+    EXPECT_LT(levelAt(channel(plain, 0), 2.0, 2.2, 440), 0.01);
+
+    const QString band440 = "0,0,0,0,0,0,10,0,0,0,0,0,0,0,0,0";  // the 440 Hz band 10 dB down
+    const struct {
+        QStringList effects;
+        double from, to, frequency;
+        int channel;
+        double minimum, maximum;  // of the level over the plain one
+    } cases[] = {
+        {{"--eq", band440}, 1.3, 1.7, 440, 0, 0.29, 0.34},
+        {{"--eq", band440, "--gain", "10"}, 1.3, 1.7, 440, 0, 0, 0.2},  // and every band 5 dB down
+        {{"--pitch", "12"}, 1.4, 1.7, 880, 0, 0.5, 1.5},
+        {{"--pitch", "12"}, 1.4, 1.7, 440, 0, 0, 0.05},
+        {{"--balance", "-1"}, 1.3, 1.7, 440, 1, 0, 0.02},
+        {{"--echo", "100"}, 1.3, 1.7, 440, 0, 0, 0.05},    // all wet: the burst itself is gone
+        {{"--echo", "100"}, 2.0, 2.2, 440, 0, 0.8, 1.2},   // and comes back 500 ms later
+        {{"--tempo", "-50"}, 2.6, 3.4, 440, 0, 0.5, 1.5},  // at half speed the burst plays from 2.4 s
+    };
+    for (const auto& c : cases) {
+        const Pcm heard = record(c.effects);
+        const double level = levelAt(channel(heard, c.channel), c.from, c.to, c.frequency) / full;
+        EXPECT_GE(level, c.minimum) << c.effects.join(' ').toStdString();
+        EXPECT_LE(level, c.maximum) << c.effects.join(' ').toStdString();
     }
 }
 
