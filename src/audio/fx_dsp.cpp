@@ -420,16 +420,11 @@ public:
         }
         if (std::exchange(m_resting, false))
             reset();
-        for (long f = 0; f < frames; ++f) {
-            for (int ch = 0; ch < 2; ++ch) {
-                const float x = stereo[2 * f + ch];
-                const float in = x * m_inGain * kInputScale;
-                float sum = 0.0f;
-                for (std::size_t i = 0; i < kCombs; ++i)
-                    sum += m_combs[ch][i].run(in, m_feedback[i], m_damp);
-                for (std::size_t i = 0; i < kAllpasses; ++i)
-                    sum = m_allpasses[ch][i].run(sum);
-                stereo[2 * f + ch] = x + m_mix * sum;
+        for (int ch = 0; ch < 2; ++ch) {
+            for (long at = 0; at < frames;) {
+                const long run = runLength(ch, frames - at);
+                processRun(stereo + 2 * at + ch, run, ch);
+                at += run;
             }
         }
     }
@@ -451,20 +446,12 @@ private:
     static constexpr std::size_t kCombFrames[kCombs] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
     static constexpr std::size_t kAllpassFrames[kAllpasses] = {556, 441, 341, 225};
     static constexpr float kInputScale = 0.015f;
+    static constexpr long kRunFrames = 128;
 
     struct Comb {
         std::vector<float> line;
         std::size_t pos = 0;
-        float low = 0.0f;
-        float run(float in, float feedback, float damp)
-        {
-            const float out = line[pos];
-            low = out * (1.0f - damp) + low * damp;
-            line[pos] = in + low * feedback;
-            if (++pos == line.size())
-                pos = 0;
-            return out;
-        }
+        float low = 0.0f;  // the damping low-pass
         void clear()
         {
             std::fill(line.begin(), line.end(), 0.0f);
@@ -474,16 +461,76 @@ private:
     struct Allpass {
         std::vector<float> line;
         std::size_t pos = 0;
-        float run(float in)
-        {
-            const float delayed = line[pos];
-            line[pos] = in + delayed * 0.5f;
-            if (++pos == line.size())
-                pos = 0;
-            return delayed - in;
-        }
         void clear() { std::fill(line.begin(), line.end(), 0.0f); }
     };
+
+    // Frames of one channel that can run as a block: no line of the channel wraps within
+    // them, so that every line position of the run is read once before it is written and
+    // the lines are plain arrays for the run.
+    long runLength(int ch, long left) const
+    {
+        long run = std::min(left, kRunFrames);
+        for (const Comb& comb : m_combs[ch])
+            run = std::min(run, long(comb.line.size() - comb.pos));
+        for (const Allpass& allpass : m_allpasses[ch])
+            run = std::min(run, long(allpass.line.size() - allpass.pos));
+        return run;
+    }
+
+    // One channel of interleaved stereo (`samples` steps by 2) through the combs and the
+    // all-passes, with the same operations per sample and in the same order as one
+    // sample at a time: only the damping low-passes run sample after sample (all eight
+    // at once); the line reads, writes, the sum of the combs and the all-passes run over
+    // the block.
+    void processRun(float* samples, long run, int ch)
+    {
+        Comb* combs = m_combs[ch];
+        float in[kRunFrames], sum[kRunFrames], lows[kCombs][kRunFrames];
+        float* lines[kCombs];
+        float low[kCombs];
+        for (std::size_t i = 0; i < kCombs; ++i) {
+            lines[i] = combs[i].line.data() + combs[i].pos;
+            low[i] = combs[i].low;
+        }
+        for (long t = 0; t < run; ++t) {
+            in[t] = samples[2 * t] * m_inGain * kInputScale;
+            sum[t] = 0.0f;
+        }
+        const float keep = 1.0f - m_damp;
+        for (long t = 0; t < run; ++t) {
+            for (std::size_t i = 0; i < kCombs; ++i) {
+                low[i] = lines[i][t] * keep + low[i] * m_damp;
+                lows[i][t] = low[i];
+            }
+        }
+        for (std::size_t i = 0; i < kCombs; ++i) {
+            float* line = lines[i];
+            const float feedback = m_feedback[i];
+            for (long t = 0; t < run; ++t) {
+                sum[t] += line[t];
+                line[t] = in[t] + lows[i][t] * feedback;
+            }
+            combs[i].low = low[i];
+            advance(combs[i].pos, combs[i].line.size(), run);
+        }
+        for (Allpass& allpass : m_allpasses[ch]) {
+            float* line = allpass.line.data() + allpass.pos;
+            for (long t = 0; t < run; ++t) {
+                const float delayed = line[t];
+                line[t] = sum[t] + delayed * 0.5f;
+                sum[t] = delayed - sum[t];
+            }
+            advance(allpass.pos, allpass.line.size(), run);
+        }
+        for (long t = 0; t < run; ++t)
+            samples[2 * t] += m_mix * sum[t];
+    }
+    static void advance(std::size_t& pos, std::size_t size, long run)
+    {
+        pos += std::size_t(run);
+        if (pos == size)
+            pos = 0;
+    }
 
     void configure()
     {
