@@ -597,21 +597,11 @@ void TempoStream::updateStage(bool wait, std::uint32_t& generation)
             enterStage(t);  // else the stage is bypassed and changes no sample
         return;
     }
-    if (t.neutral()) {
+    // SoundTouch takes a new tempo at its second sequence from now (the next is cut
+    // already), up to 90 ms away: it is left instead, and entered again with the new
+    // values once the cross-fade is heard.
+    if (t.neutral() || !(t == m_stage.applied))
         leaveStage(wait, generation);
-        return;
-    }
-    if (t == m_stage.applied)
-        return;
-    soundtouch::SoundTouch& st = *m_stage.soundTouch;
-    if (t.tempo != m_stage.applied.tempo)
-        st.setTempoChange(t.tempo);
-    if (t.pitch != m_stage.applied.pitch)
-        st.setPitchSemiTones(t.pitch);
-    if (t.rate != m_stage.applied.rate)
-        st.setRate(t.rate);
-    m_stage.applied = t;
-    m_stage.speed = t.speed();
 }
 
 void TempoStream::enterStage(const Tuning& t)
