@@ -240,7 +240,8 @@ private:
     const Decoder::Format m_sourceFormat;    // fixed
     const std::shared_ptr<DecodeThreads> m_threads;  // fixed
 
-    // Owner thread writes, sink thread reads.
+    // Owner thread writes; the sink thread (the stage) and the decode thread (ringTarget)
+    // read.
     std::atomic<float> m_tempoPercent{0.0f};
     std::atomic<float> m_pitchSemitones{0.0f};
     std::atomic<float> m_frequency;
