@@ -13,6 +13,7 @@
 #include "audio/library.h"
 #include "core/settings_store.h"
 #include "effects/library_fx_backend.h"
+#include "support/synth_decoder.h"
 #include "ui/equalizer/frm_equalizer.h"
 
 #include <benchmark/benchmark.h>
@@ -40,33 +41,12 @@ constexpr int kMoves = 8;
 constexpr int kGapMs = 700;
 
 // A stereo sine of a given length, as a file decoder would give it.
-class SineDecoder final : public audio::Decoder {
-public:
-    explicit SineDecoder(std::int64_t frames) : m_frames(frames) {}
-    Format format() const override { return {kRate, 2}; }
-    std::uint32_t channelType() const override { return audio::ctype::kWavePcm; }
-    long read(float* out, long frames) override
-    {
-        const long count = long(std::min<std::int64_t>(frames, m_frames - m_at));
-        for (long i = 0; i < count; ++i) {
-            const float v = 0.25f * float(std::sin(2 * std::numbers::pi * kToneHz * double(m_at + i) / kRate));
-            out[2 * i] = out[2 * i + 1] = v;
-        }
-        m_at += count;
-        return count;
-    }
-    bool seek(std::int64_t frame) override
-    {
-        m_at = std::clamp<std::int64_t>(frame, 0, m_frames);
-        return true;
-    }
-    std::int64_t lengthFrames() const override { return m_frames; }
-    std::optional<std::string> tags(audio::TagKind) const override { return std::nullopt; }
-
-private:
-    std::int64_t m_frames;
-    std::int64_t m_at = 0;
-};
+std::unique_ptr<audio::Decoder> sineDecoder(std::int64_t frames)
+{
+    return std::make_unique<testing::SynthDecoder>(frames, [](std::int64_t frame) {
+        return 0.25f * float(std::sin(2 * std::numbers::pi * kToneHz * double(frame) / kRate));
+    });
+}
 
 // Lets the window's events run for a while.
 void pump(int ms)
@@ -126,7 +106,7 @@ void BM_SliderMoveHeard(benchmark::State& state)
         std::vector<std::int64_t> marks;
         {
             audio::Library library({.output = "wav:" + wav.toStdString(), .useEnvironment = false});
-            const audio::Handle source = library.streamCreateDecoder(std::make_unique<SineDecoder>(60LL * kRate));
+            const audio::Handle source = library.streamCreateDecoder(sineDecoder(60LL * kRate));
             const audio::Handle channel = library.tempoCreate(source);
             library.channelSetAttribute(channel, audio::Attribute::Volume, 1.0f);
             library.channelPlay(channel);

@@ -8,6 +8,7 @@ set(sonelle_timing_patterns
     "^audio\\.LibraryTest\\.NullSinkPlaysInRealTime$"
     "^audio\\.OutputTest\\."
     "^audio\\.[A-Za-z]*/UnderrunTest\\."
+    "^audio\\.[A-Za-z]*/(LiveChange|StageChange)Test\\."
     "^audio\\.StreamRequests\\.SeekIntoAnHourOfAac"
     "^engine\\.PlayerTest\\.(ALostSoundDevice|AStationThatNeverAnswers|ANewerOpenCancels|DraggingTheVolume)"
     "^app\\.PlayerProcess\\."

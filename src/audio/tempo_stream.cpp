@@ -20,6 +20,7 @@ namespace {
 
 constexpr long kReadFrames = 1024;
 constexpr long kHandoverFrames = 441;  // 10 ms cross-fade from SoundTouch back to the bypass
+constexpr long kFeedFrames = 256;      // the stage is fed in runs of this, as far as its output needs
 constexpr std::uint64_t kFrameMask = (std::uint64_t(1) << 48) - 1;
 
 std::uint64_t packHeard(std::uint32_t generation, double frame)
@@ -65,7 +66,8 @@ TempoStream::TempoStream(std::shared_ptr<SourceStream> source, std::shared_ptr<D
       m_sourceFormat(m_source->format()),
       m_threads(std::move(threads)),
       m_frequency(float(m_sourceFormat.sampleRate)),
-      m_ring(std::make_unique<std::array<Block, kBlocks>>())
+      m_ring(std::make_unique<std::array<Block, kRingBlocks>>()),
+      m_sourceStep(double(m_sourceFormat.sampleRate) / kOutputRate)
 {
     m_readBuffer.resize(std::size_t(kReadFrames) * m_sourceFormat.channels);
     m_fifo.resize(std::size_t(kBlockFrames) * 4 * 2);
@@ -80,11 +82,15 @@ TempoStream::TempoStream(std::shared_ptr<SourceStream> source, std::shared_ptr<D
         }
         av_channel_layout_uninit(&in);
     }
-    m_soundTouch = std::make_unique<soundtouch::SoundTouch>();
-    m_soundTouch->setSampleRate(kOutputRate);
-    m_soundTouch->setChannels(kOutputChannels);
+    m_stage.soundTouch = std::make_unique<soundtouch::SoundTouch>();
+    m_stage.soundTouch->setSampleRate(kOutputRate);
+    m_stage.soundTouch->setChannels(kOutputChannels);
+    m_stage.out.resize(std::size_t(kBlockFrames) * 2);
+    m_recent.resize(std::size_t(kRecentFrames) * 2);
+    m_handover.resize(std::size_t(kHandoverFrames) * 2);
     m_readFrame = m_source->decodedFrames.load();
     m_pipelineFrame = double(m_readFrame);
+    m_feedSource = m_stage.heard = double(m_readFrame);
     m_seekFrame.store(m_readFrame);
     m_heard.store(packHeard(0, double(m_readFrame)));
 }
@@ -118,8 +124,8 @@ void TempoStream::waitForRefill(std::uint64_t read)
     m_readerWaiting.store(true);
     m_refilled.wait(lock, [&] {
         const std::uint64_t written = m_written.load();
-        return m_quit.load() || written - read >= std::uint64_t(kRefillBlocks)
-               || (written != read && (*m_ring)[(written - 1) % kBlocks].end);
+        return m_quit.load() || written - read >= std::uint64_t(ringTarget() / 2)
+               || (written != read && (*m_ring)[(written - 1) % kRingBlocks].end);
     });
     m_readerWaiting.store(false);
 }
@@ -181,12 +187,13 @@ void TempoStream::decodeLoop()
         const std::uint32_t wake = m_wake.load(std::memory_order_acquire);
         applyRequests();
         bool busy = false;
+        const int target = ringTarget();
         if (!m_endPushed && !m_quit.load()
-            && m_written.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire) < kBlocks) {
-            Block& block = (*m_ring)[m_written.load(std::memory_order_relaxed) % kBlocks];
+            && m_written.load(std::memory_order_relaxed) - m_read.load(std::memory_order_acquire) < std::uint64_t(target)) {
+            Block& block = (*m_ring)[m_written.load(std::memory_order_relaxed) % kRingBlocks];
             if (produceBlock(block)) {
                 const std::uint64_t written = m_written.fetch_add(1) + 1;
-                if (m_readerWaiting.load() && (block.end || written - m_read.load() >= kRefillBlocks))
+                if (m_readerWaiting.load() && (block.end || written - m_read.load() >= std::uint64_t(target / 2)))
                     wakeReader();
             }
             busy = true;  // made a block, or left one for a request: look again at once
@@ -245,85 +252,12 @@ bool TempoStream::produceBlock(Block& block)
     std::memcpy(block.samples.data(), m_fifo.data(), sizeof(float) * 2 * n);
     m_fifoFrames -= n;
     std::memmove(m_fifo.data(), m_fifo.data() + 2 * n, sizeof(float) * 2 * m_fifoFrames);
-    double step = double(m_sourceFormat.sampleRate) / kOutputRate;
-    if (m_tempoActive)
-        step *= (1.0 + m_appliedTempo / 100.0) * m_appliedRate;
+    const double step = double(m_sourceFormat.sampleRate) / kOutputRate;
     block.end = false;
     block.frames = n;
     block.sourceStart = m_pipelineFrame;
     block.sourceStep = step;
     m_pipelineFrame += n * step;
-    return true;
-}
-
-void TempoStream::updateTempoStage()
-{
-    const float tempo = std::clamp(m_tempoPercent.load(), -95.0f, 5000.0f);
-    const float pitch = std::clamp(m_pitchSemitones.load(), -60.0f, 60.0f);
-    const float rate = std::clamp(m_frequency.load() / float(m_sourceFormat.sampleRate), 0.05f, 50.0f);
-    const bool neutral = tempo == 0.0f && pitch == 0.0f && rate == 1.0f;
-    if (m_tempoActive && neutral && leaveTempoStage())
-        return;
-    if (!m_tempoActive) {
-        if (neutral)
-            return;  // the stage is bypassed and changes no sample
-        m_soundTouch->clear();
-        m_tempoActive = true;
-        m_appliedTempo = m_appliedPitch = m_appliedRate = -1000.0f;
-    }
-    if (tempo != m_appliedTempo)
-        m_soundTouch->setTempoChange(tempo);
-    if (pitch != m_appliedPitch)
-        m_soundTouch->setPitchSemiTones(pitch);
-    if (rate != m_appliedRate)
-        m_soundTouch->setRate(rate);
-    m_appliedTempo = tempo;
-    m_appliedPitch = pitch;
-    m_appliedRate = rate;
-}
-
-bool TempoStream::leaveTempoStage()
-{
-    if (m_swr)
-        return false;  // a resampled source stays in the stage until the next seek
-    // After flush() SoundTouch's output covers the source up to m_readFrame. The bypass
-    // restarts kHandoverFrames before that and the overlap is cross-faded, so the joint
-    // has neither a gap nor a jump.
-    m_soundTouch->flush();
-    std::vector<float> tail;
-    float out[kBlockFrames * 2];
-    unsigned n;
-    while ((n = m_soundTouch->receiveSamples(out, kBlockFrames)) > 0)
-        tail.insert(tail.end(), out, out + 2 * n);
-    m_soundTouch->clear();
-    const long tailFrames = long(tail.size() / 2);
-    const long overlap = long(std::min<std::int64_t>({kHandoverFrames, tailFrames, m_readFrame}));
-    const std::int64_t resume = m_readFrame - overlap;
-    if (!m_source->decoder().seek(resume)) {
-        appendFifo(tail.data(), tailFrames);  // keep going through the (now empty) stage
-        return false;
-    }
-    appendFifo(tail.data(), tailFrames - overlap);
-    std::vector<float> fresh;
-    while (long(fresh.size() / 2) < overlap) {
-        const long want = std::min(kReadFrames, overlap - long(fresh.size() / 2));
-        const long got = m_source->decoder().read(m_readBuffer.data(), want);
-        if (got <= 0)
-            break;
-        convertToStereo(m_readBuffer.data(), got);
-        fresh.insert(fresh.end(), m_convBuffer.begin(), m_convBuffer.end());
-    }
-    const long have = long(fresh.size() / 2);
-    const float* old = tail.data() + 2 * (tailFrames - overlap);
-    for (long i = 0; i < overlap; ++i) {
-        const float w = i < have ? (float(i) + 0.5f) / float(overlap) : 0.0f;
-        const float mixed[2] = {old[2 * i] * (1.0f - w) + (i < have ? fresh[2 * i] * w : 0.0f),
-                                old[2 * i + 1] * (1.0f - w) + (i < have ? fresh[2 * i + 1] * w : 0.0f)};
-        appendFifo(mixed, 1);
-    }
-    m_readFrame = resume + have;
-    m_source->decodedFrames.store(m_readFrame);
-    m_tempoActive = false;
     return true;
 }
 
@@ -345,12 +279,11 @@ void TempoStream::appendFifo(const float* frames, long count)
 
 void TempoStream::pump()
 {
-    updateTempoStage();
     long want = kReadFrames;
     if (m_endFrame >= 0)
         want = long(std::clamp<std::int64_t>(m_endFrame - m_readFrame, 0, want));
-    if (!m_tempoActive && !m_swr && m_sourceFormat.channels == 2) {
-        // Stereo at the output rate outside the tempo stage: decoded straight into the FIFO.
+    if (!m_swr && m_sourceFormat.channels == 2) {
+        // Stereo at the output rate: decoded straight into the FIFO.
         reserveFifo(want);
         const long got = want > 0 ? m_source->decoder().read(m_fifo.data() + 2 * m_fifoFrames, want) : 0;
         if (got > 0) {
@@ -371,19 +304,7 @@ void TempoStream::pump()
     } else if (m_swr) {
         convertToStereo(nullptr, 0);  // drains the resampler
     }
-    const long frames = long(m_convBuffer.size() / 2);
-    if (!m_tempoActive) {
-        appendFifo(m_convBuffer.data(), frames);
-    } else {
-        if (frames > 0)
-            m_soundTouch->putSamples(m_convBuffer.data(), unsigned(frames));
-        if (got <= 0)
-            m_soundTouch->flush();
-        float out[kBlockFrames * 2];
-        unsigned n;
-        while ((n = m_soundTouch->receiveSamples(out, kBlockFrames)) > 0)
-            appendFifo(out, long(n));
-    }
+    appendFifo(m_convBuffer.data(), long(m_convBuffer.size() / 2));
     if (got <= 0)
         m_drained = true;
 }
@@ -416,8 +337,6 @@ void TempoStream::resetPipeline(std::int64_t frame)
         swr_close(m_swr);
         swr_init(m_swr);
     }
-    m_soundTouch->clear();
-    m_tempoActive = false;  // back to the bypass until tempo or pitch leave neutral
     m_fifoFrames = 0;
     m_readFrame = frame;
     m_pipelineFrame = double(frame);
@@ -488,7 +407,7 @@ void TempoStream::dropStaleBlocks()
     const std::uint32_t generation = m_generation.load(std::memory_order_acquire);
     bool dropped = false;
     while (m_read.load(std::memory_order_relaxed) != m_written.load(std::memory_order_acquire)) {
-        const Block& block = (*m_ring)[m_read.load(std::memory_order_relaxed) % kBlocks];
+        const Block& block = (*m_ring)[m_read.load(std::memory_order_relaxed) % kRingBlocks];
         if (std::int32_t(block.generation - generation) >= 0)
             break;
         m_readOffset = 0;
@@ -543,70 +462,306 @@ void TempoStream::addFrames(const float* src, float* dst, long frames, bool reco
     }
 }
 
-long TempoStream::mixInto(float* out, long frames, bool wait)
+TempoStream::Tuning TempoStream::tuning() const
 {
-    std::uint32_t generation = m_generation.load(std::memory_order_acquire);
-    std::unique_lock history(m_historyLock, std::try_to_lock);
-    long done = 0;
-    // Gives the slot at m_read back to the decode thread; nothing of it is read after.
-    // The decode thread, asleep on a full ring, is woken once half of it is free, so
-    // that it makes blocks in runs rather than one per period.
-    auto release = [this] {
-        m_readOffset = 0;
-        const std::uint64_t read = m_read.fetch_add(1, std::memory_order_release) + 1;
-        if (m_written.load(std::memory_order_acquire) - read <= std::uint64_t(kRefillBlocks))
-            wakeDecoder();
-    };
-    while (done < frames) {
+    Tuning t;
+    t.tempo = std::clamp(m_tempoPercent.load(std::memory_order_relaxed), -95.0f, 5000.0f);
+    t.pitch = std::clamp(m_pitchSemitones.load(std::memory_order_relaxed), -60.0f, 60.0f);
+    t.rate = std::clamp(m_frequency.load(std::memory_order_relaxed) / float(m_sourceFormat.sampleRate), 0.05f, 50.0f);
+    return t;
+}
+
+int TempoStream::ringTarget() const
+{
+    const double speed = tuning().speed();
+    if (speed <= 1.0)
+        return kBlocks;
+    return int(std::min<double>(kRingBlocks, std::ceil(kBlocks * speed)));
+}
+
+void TempoStream::releaseBlock()
+{
+    m_readOffset = 0;
+    const std::uint64_t read = m_read.fetch_add(1, std::memory_order_release) + 1;
+    // The decode thread, asleep on a full ring, is woken once half of it is free, so that
+    // it makes blocks in runs rather than one per period.
+    if (m_written.load(std::memory_order_acquire) - read <= std::uint64_t(ringTarget() / 2))
+        wakeDecoder();
+}
+
+void TempoStream::startGeneration(std::uint32_t generation)
+{
+    m_mixGeneration = generation;
+    m_stage.soundTouch->clear();
+    m_stage.active = false;
+    m_stage.flushed = false;
+    m_stage.discard = 0;
+    m_recentCount = 0;
+    m_replay = 0;
+    m_handoverAt = m_handoverFrames = 0;
+    if (m_effects)
+        m_effects->reset();  // a seek starts them from silence
+}
+
+TempoStream::Take TempoStream::take(long want, bool wait, std::uint32_t& generation, const float*& at, long& got,
+                                    bool& replayed)
+{
+    replayed = m_replay > 0;
+    if (replayed) {
+        const long start = (m_recentEnd - m_replay) & (kRecentFrames - 1);
+        got = std::min({want, m_replay, kRecentFrames - start});
+        at = m_recent.data() + 2 * start;
+        return Take::Frames;
+    }
+    for (;;) {
         const std::uint64_t read = m_read.load(std::memory_order_relaxed);
         const std::uint64_t written = m_written.load(std::memory_order_acquire);
         if (read == written) {
             if (!wait || m_quit.load())
-                break;
+                return Take::Empty;
             waitForRefill(read);
             continue;
         }
-        Block& block = (*m_ring)[read % kBlocks];
+        Block& block = (*m_ring)[read % kRingBlocks];
         const std::uint32_t blockGeneration = block.generation;
         // A seek made since this mix began: its blocks are heard from here on.
-        if (std::int32_t(blockGeneration - generation) > 0)
+        if (std::int32_t(blockGeneration - generation) > 0) {
             generation = m_generation.load(std::memory_order_acquire);
-        if (blockGeneration != generation) {
-            release();  // a position left behind
+            startGeneration(generation);
+            return Take::Restart;
+        }
+        if (blockGeneration != generation || (!block.end && m_readOffset >= block.frames)) {
+            releaseBlock();  // a position left behind, or a block read to its end
             continue;
         }
-        const int blockFrames = block.frames;
-        const double sourceStart = block.sourceStart;
-        const double sourceStep = block.sourceStep;
-        if (block.end) {
-            release();
-            m_heard.store(packHeard(generation, sourceStart), std::memory_order_release);
-            // Recorded with its generation: a seek made meanwhile is not ended by it.
-            m_endedGeneration.store((std::uint64_t(1) << 32) | generation, std::memory_order_release);
+        if (block.end)
+            return Take::End;
+        m_feedSource = block.sourceStart + m_readOffset * block.sourceStep;
+        if (m_recentCount == 0 && m_stage.active)
+            m_stage.heard = m_feedSource;  // the stage was entered before the first block of a seek
+        got = std::min<long>(want, block.frames - m_readOffset);
+        at = block.samples.data() + 2 * m_readOffset;
+        return Take::Frames;
+    }
+}
+
+void TempoStream::consume(long count, bool replayed)
+{
+    if (replayed) {
+        m_replay -= count;
+        return;
+    }
+    // The slot stays the reader's until the next take() finds it read: the effects may
+    // still run on it in place.
+    const float* from = (*m_ring)[m_read.load(std::memory_order_relaxed) % kRingBlocks].samples.data() + 2 * m_readOffset;
+    for (long left = count; left > 0;) {
+        const long run = std::min(left, kRecentFrames - m_recentEnd);
+        std::memcpy(m_recent.data() + 2 * m_recentEnd, from, sizeof(float) * 2 * run);
+        m_recentEnd = (m_recentEnd + run) & (kRecentFrames - 1);
+        from += 2 * run;
+        left -= run;
+    }
+    m_recentCount = std::min<long>(kRecentFrames, m_recentCount + count);
+    m_readOffset += int(count);
+    m_feedSource += double(count) * m_sourceStep;
+}
+
+void TempoStream::finishAtEnd(std::uint32_t generation)
+{
+    const double at = (*m_ring)[m_read.load(std::memory_order_relaxed) % kRingBlocks].sourceStart;
+    releaseBlock();
+    publishHeard(generation, at);
+    // Recorded with its generation: a seek made meanwhile is not ended by it.
+    m_endedGeneration.store((std::uint64_t(1) << 32) | generation, std::memory_order_release);
+}
+
+void TempoStream::publishHeard(std::uint32_t generation, double source)
+{
+    m_heard.store(packHeard(generation, source), std::memory_order_release);
+}
+
+void TempoStream::hear(float* frames, float* out, long count, bool record)
+{
+    // The effects run here, on what is about to be heard, so a change of theirs is heard
+    // within one period.
+    if (m_effects)
+        m_effects->process(frames, count);
+    addFrames(frames, out, count, record);
+}
+
+void TempoStream::updateStage(bool wait, std::uint32_t& generation)
+{
+    const Tuning t = tuning();
+    if (!m_stage.active) {
+        if (!t.neutral())
+            enterStage(t);  // else the stage is bypassed and changes no sample
+        return;
+    }
+    // SoundTouch takes a new tempo at its second sequence from now (the next is cut
+    // already), up to 90 ms away: it is left instead, and entered again with the new
+    // values once the cross-fade is heard.
+    if (t.neutral() || !(t == m_stage.applied))
+        leaveStage(wait, generation);
+}
+
+void TempoStream::enterStage(const Tuning& t)
+{
+    soundtouch::SoundTouch& st = *m_stage.soundTouch;
+    st.clear();
+    st.setTempoChange(t.tempo);
+    st.setPitchSemiTones(t.pitch);
+    st.setRate(t.rate);
+    m_stage.applied = t;
+    m_stage.speed = t.speed();
+    m_stage.active = true;
+    m_stage.flushed = false;
+    m_stage.heard = inputSource();
+    // SoundTouch's first sequence is its input resampled by the pitch and frequency
+    // ratio, without a change of tempo. The frames heard just before are fed first and
+    // their share of that output let go, so that the output goes on from the next frame
+    // with the first cross-fade to a stretched sequence close ahead.
+    const double ratio = double(t.rate) * std::exp2(double(t.pitch) / 12.0);  // input per output frame
+    const long overlap = long(kOutputRate) * st.getSetting(SETTING_OVERLAP_MS) / 1000;
+    const long firstOut = st.getSetting(SETTING_NOMINAL_OUTPUT_SEQUENCE) - long(double(overlap) / std::max(1.0, ratio));
+    const long heardBefore = m_recentCount - m_replay;
+    const long leadIn = std::clamp<long>(long(0.9 * double(firstOut) * ratio), 0, heardBefore);
+    for (long left = leadIn; left > 0;) {
+        const long start = (m_recentEnd - m_replay - left) & (kRecentFrames - 1);
+        const long run = std::min(left, kRecentFrames - start);
+        st.putSamples(m_recent.data() + 2 * start, unsigned(run));
+        left -= run;
+    }
+    m_stage.discard = long(double(leadIn) / ratio + 0.5);
+}
+
+void TempoStream::leaveStage(bool wait, std::uint32_t& generation)
+{
+    // The next kHandoverFrames of SoundTouch's output, and the frames they render, found
+    // by the heard position among the frames already taken.
+    Take status = Take::Frames;
+    const long made = pullStage(m_handover.data(), kHandoverFrames, wait, generation, status);
+    if (status == Take::Restart)
+        return;  // a seek: the stage was reset
+    const long before = m_recentCount - m_replay;  // taken frames before the input position
+    const long back = std::clamp<long>(long(std::lround((inputSource() - m_stage.heard) / m_sourceStep)), 0, before);
+    const long overlap = std::min(made, back);
+    const long from = m_recentEnd - m_replay - back;
+    for (long i = 0; i < overlap; ++i) {
+        const float* fresh = m_recent.data() + 2 * ((from + i) & (kRecentFrames - 1));
+        const float w = (float(i) + 0.5f) / float(overlap);
+        m_handover[2 * i] = m_handover[2 * i] * (1.0f - w) + fresh[0] * w;
+        m_handover[2 * i + 1] = m_handover[2 * i + 1] * (1.0f - w) + fresh[1] * w;
+    }
+    m_handoverAt = 0;
+    m_handoverFrames = overlap;
+    m_replay += back - overlap;
+    m_stage.soundTouch->clear();
+    m_stage.active = false;
+    m_stage.flushed = false;
+    m_stage.discard = 0;
+}
+
+long TempoStream::pullStage(float* out, long want, bool wait, std::uint32_t& generation, Take& status)
+{
+    soundtouch::SoundTouch& st = *m_stage.soundTouch;
+    status = Take::Frames;
+    for (;;) {
+        const long ready = long(st.numSamples());
+        if (m_stage.discard > 0 && ready > 0) {
+            m_stage.discard -= long(st.receiveSamples(unsigned(std::min(m_stage.discard, ready))));
+            continue;
+        }
+        if (ready >= want || (m_stage.flushed && m_stage.discard == 0)) {
+            const long n = long(st.receiveSamples(out, unsigned(want)));
+            if (n == 0)
+                status = Take::End;
+            return n;
+        }
+        if (m_stage.flushed) {
+            status = Take::End;  // all that was fed went into the lead-in
+            return 0;
+        }
+        const float* at;
+        long got;
+        bool replayed;
+        switch (take(kFeedFrames, wait, generation, at, got, replayed)) {
+        case Take::Frames:
+            st.putSamples(at, unsigned(got));
+            consume(got, replayed);
+            break;
+        case Take::End:
+            st.flush();  // the rest of the output, its length as the tempo says
+            m_stage.flushed = true;
+            break;
+        case Take::Empty:
+            status = Take::Empty;
+            return m_stage.discard > 0 ? 0 : long(st.receiveSamples(out, unsigned(want)));
+        case Take::Restart:
+            status = Take::Restart;
+            return 0;
+        }
+    }
+}
+
+long TempoStream::mixInto(float* out, long frames, bool wait)
+{
+    std::uint32_t generation = m_generation.load(std::memory_order_acquire);
+    if (generation != m_mixGeneration)
+        startGeneration(generation);  // what the stage holds belongs to the old position
+    std::unique_lock history(m_historyLock, std::try_to_lock);
+    const bool record = history.owns_lock();
+    long done = 0;
+    while (done < frames) {
+        if (m_handoverAt < m_handoverFrames) {
+            const long n = std::min(m_handoverFrames - m_handoverAt, frames - done);
+            hear(m_handover.data() + 2 * m_handoverAt, out + 2 * done, n, record);
+            m_handoverAt += n;
+            done += n;
+            m_stage.heard += double(n) * m_sourceStep;
+            publishHeard(generation, m_stage.heard);
+            continue;
+        }
+        updateStage(wait, generation);
+        if (m_handoverAt < m_handoverFrames)
+            continue;
+        if (m_stage.active) {
+            Take status;
+            const long n = pullStage(m_stage.out.data(), std::min<long>(frames - done, kBlockFrames), wait, generation, status);
+            if (n > 0) {
+                hear(m_stage.out.data(), out + 2 * done, n, record);
+                done += n;
+                m_stage.heard = std::min(m_stage.heard + double(n) * m_stage.speed * m_sourceStep, inputSource());
+                publishHeard(generation, m_stage.heard);
+            }
+            if (status == Take::End) {
+                finishAtEnd(generation);
+                break;
+            }
+            if (status == Take::Empty)
+                break;
+            continue;
+        }
+        const float* at;
+        long got;
+        bool replayed;
+        const Take status = take(std::min<long>(frames - done, kBlockFrames), wait, generation, at, got, replayed);
+        if (status == Take::Restart)
+            continue;
+        if (status == Take::Empty)
+            break;
+        if (status == Take::End) {
+            finishAtEnd(generation);
             break;
         }
-        if (m_readOffset >= blockFrames) {
-            release();
-            continue;
+        float* samples = const_cast<float*>(at);  // the slot is the reader's until released
+        if (replayed) {
+            samples = m_stage.out.data();  // m_recent stays dry
+            std::memcpy(samples, at, sizeof(float) * 2 * got);
         }
-        const long take = std::min<long>(blockFrames - m_readOffset, frames - done);
-        float* samples = block.samples.data() + 2 * m_readOffset;
-        if (m_effects) {
-            // The slot is the reader's until released. The effects run here, on what is
-            // about to be heard, so a change of theirs is heard within one period; a
-            // seek starts them from silence.
-            if (generation != m_effectsGeneration) {
-                m_effectsGeneration = generation;
-                m_effects->reset();
-            }
-            m_effects->process(samples, take);
-        }
-        addFrames(samples, out + 2 * done, take, history.owns_lock());
-        m_readOffset += int(take);
-        done += take;
-        m_heard.store(packHeard(generation, sourceStart + m_readOffset * sourceStep), std::memory_order_release);
-        if (m_readOffset >= blockFrames)
-            release();
+        consume(got, replayed);
+        hear(samples, out + 2 * done, got, record);
+        done += got;
+        publishHeard(generation, inputSource());
     }
     return done;
 }

@@ -39,11 +39,11 @@ private:
 };
 
 // A playable stream: a decode thread reads the source, converts it to 44.1 kHz stereo
-// float (libswresample when the source differs), runs tempo and pitch (SoundTouch,
-// bypassed until they leave neutral) and pushes blocks into a single-producer
-// single-consumer ring. The mixer, on the sink's thread, takes the blocks, runs the
-// effect chain on them and applies pan and volume sample by sample: what the effects do
-// is heard one period after they change, not after the ring.
+// float (libswresample when the source differs) and pushes blocks into a
+// single-producer single-consumer ring. The mixer, on the sink's thread, takes the
+// blocks, runs tempo and pitch (SoundTouch, bypassed until they leave neutral) and the
+// effect chain on them and applies pan and volume sample by sample: a change of any of
+// them is heard one period after it is made, not after the ring.
 //
 // Threads: the owner thread (Library) calls the public methods; the decode thread runs
 // decodeLoop(); the sink's thread calls mixInto() with the mixer lock held. Fields say
@@ -57,9 +57,15 @@ private:
 class TempoStream : public std::enable_shared_from_this<TempoStream> {
 public:
     static constexpr int kBlockFrames = 1024;
-    static constexpr int kBlocks = 16;  // 0.37 s of buffered output
+    // The decode thread keeps kBlocks blocks ahead (0.37 s of source) at normal speed and
+    // as much more as tempo and frequency make the mix take per second, up to
+    // kRingBlocks (3 s at normal speed, what SoundTouch asks at once at +5000 %).
+    static constexpr int kBlocks = 16;
+    static constexpr int kRingBlocks = 128;
     static constexpr int kHistoryFrames = 2048;
-    static constexpr int kRefillBlocks = kBlocks / 2;
+    // The last frames taken from the ring, kept for the hand-over into and out of the
+    // tempo stage (0.37 s).
+    static constexpr int kRecentFrames = 1 << 14;
 
     // `threads` (optional) counts the decode thread while it runs.
     explicit TempoStream(std::shared_ptr<SourceStream> source, std::shared_ptr<DecodeThreads> threads = nullptr);
@@ -170,23 +176,63 @@ private:
         std::optional<std::int64_t> endFrame;
     };
 
+    // Tempo, pitch and frequency as the stage applies them (clamped).
+    struct Tuning {
+        float tempo = 0, pitch = 0, rate = 1;
+        bool neutral() const { return tempo == 0.0f && pitch == 0.0f && rate == 1.0f; }
+        double speed() const { return (1.0 + tempo / 100.0) * rate; }  // source frames per output frame
+        bool operator==(const Tuning&) const = default;
+    };
+    // What the sink thread found where it takes its next frames. Restart: a newer seek
+    // generation came up and the mix started it afresh.
+    enum class Take { Frames, Empty, End, Restart };
+
     void decodeLoop();
-    // Sink thread: `frames` frames of a block into the mix, with volume and pan, and into
-    // the history when `record`.
+    // Sink thread: `frames` frames into the mix, with volume and pan, and into the
+    // history when `record`.
     void addFrames(const float* src, float* dst, long frames, bool record);
     void applyRequests();             // decode thread
     bool produceBlock(Block& block);  // decode thread; false: nothing to publish
     void pump();                      // decode thread
     void convertToStereo(const float* in, long frames);
-    void updateTempoStage();
-    bool leaveTempoStage();
+    Tuning tuning() const;  // any thread
+    // Any thread: blocks the decode thread keeps ahead at the present tempo and frequency.
+    int ringTarget() const;
+
+    // Sink thread, mixer lock held. The frames the mix goes on with: those of m_recent
+    // still to be replayed after the tempo stage was left, then the ring's. take() points
+    // `at` to up to `want` of them (dry, not to be changed when replayed) and consume()
+    // moves past `count` of those, keeping ring frames in m_recent. With `wait`, take()
+    // waits for the decode thread rather than answer Empty.
+    Take take(long want, bool wait, std::uint32_t& generation, const float*& at, long& got, bool& replayed);
+    void consume(long count, bool replayed);
+    // Gives the slot at m_read back to the decode thread.
+    void releaseBlock();
+    // The end block at m_read is heard: the stream ended.
+    void finishAtEnd(std::uint32_t generation);
+    // The source frame of the next frame take() gives.
+    double inputSource() const { return m_feedSource - double(m_replay) * m_sourceStep; }
+    // A new seek generation is heard: the stage, the effects and m_recent start afresh.
+    void startGeneration(std::uint32_t generation);
+    // The stage follows the attributes: entered, left (into m_handover and a replay of
+    // m_recent) or retuned.
+    void updateStage(bool wait, std::uint32_t& generation);
+    void enterStage(const Tuning& tuning);
+    void leaveStage(bool wait, std::uint32_t& generation);
+    // Up to `want` frames of SoundTouch's output into `out`, fed from take() as far as it
+    // needs; returns how many. `status` is Frames, or why fewer came: Empty (an
+    // underrun), End (all of the stream is out), Restart.
+    long pullStage(float* out, long want, bool wait, std::uint32_t& generation, Take& status);
+    // Frames about to be heard: effects, then volume and pan into `out`.
+    void hear(float* frames, float* out, long count, bool record);
+    void publishHeard(std::uint32_t generation, double source);
     void reserveFifo(long count);
     void appendFifo(const float* frames, long count);
     void resetPipeline(std::int64_t frame);
     void wakeDecoder();
     void wakeReader();
-    // Manual clock: waits until the ring holds kRefillBlocks blocks past `read`, or the
-    // end, so that the mixer sleeps once a refill rather than once a block.
+    // Manual clock: waits until the ring holds half of ringTarget() blocks past `read`, or
+    // the end, so that the mixer sleeps once a refill rather than once a block.
     void waitForRefill(std::uint64_t read);
     bool seekPending() const { return m_seekPending.load(std::memory_order_acquire); }
 
@@ -194,7 +240,8 @@ private:
     const Decoder::Format m_sourceFormat;    // fixed
     const std::shared_ptr<DecodeThreads> m_threads;  // fixed
 
-    // Owner thread writes, decode thread reads.
+    // Owner thread writes; the sink thread (the stage) and the decode thread (ringTarget)
+    // read.
     std::atomic<float> m_tempoPercent{0.0f};
     std::atomic<float> m_pitchSemitones{0.0f};
     std::atomic<float> m_frequency;
@@ -209,9 +256,6 @@ private:
 
     // Decode thread only.
     SwrContext* m_swr = nullptr;
-    std::unique_ptr<soundtouch::SoundTouch> m_soundTouch;
-    bool m_tempoActive = false;
-    float m_appliedTempo = 0, m_appliedPitch = 0, m_appliedRate = 1;
     std::vector<float> m_readBuffer;   // source frames, source layout
     std::vector<float> m_convBuffer;   // 44.1 kHz stereo
     std::vector<float> m_fifo;         // finished 44.1 kHz stereo frames
@@ -228,7 +272,7 @@ private:
     // The ring: the decode thread writes blocks and m_written; the sink thread reads
     // blocks and writes m_read. m_generation changes on every seek (owner thread); blocks
     // of an older generation are dropped by the reader.
-    std::unique_ptr<std::array<Block, kBlocks>> m_ring;
+    std::unique_ptr<std::array<Block, kRingBlocks>> m_ring;
     std::atomic<std::uint64_t> m_written{0};
     std::atomic<std::uint64_t> m_read{0};
     std::atomic<std::uint32_t> m_generation{0};
@@ -244,9 +288,45 @@ private:
 
     // Sink thread: the block being read.
     int m_readOffset = 0;
-    // Guarded by the mixer lock: the effects, and the seek generation they last ran in.
+    // Guarded by the mixer lock: the effects, and the seek generation the mix (effects,
+    // tempo stage, m_recent) last ran in.
     std::shared_ptr<EffectChain> m_effects;
-    std::uint32_t m_effectsGeneration = 0;
+    std::uint32_t m_mixGeneration = 0;
+
+    // Guarded by the mixer lock (sink thread). The last kRecentFrames frames taken from
+    // the ring, dry, as a ring of m_recentCount frames ending at m_recentEnd; m_replay of
+    // the newest are to be heard again before the ring's next (after the stage was left).
+    // m_feedSource is the source frame of the ring's next frame.
+    std::vector<float> m_recent;
+    long m_recentEnd = 0;
+    long m_recentCount = 0;
+    long m_replay = 0;
+    double m_feedSource = 0;
+    const double m_sourceStep;  // source frames per ring frame; fixed
+
+    // Guarded by the mixer lock (sink thread): tempo, pitch and frequency. While active,
+    // what take() gives goes through SoundTouch. It is entered on the frames about to be
+    // heard, fed first with the frames heard just before them (its first sequence copies
+    // its input, so that is let go) so that the new tempo shows from the first frame. It
+    // is left at once: the next kHandoverFrames of its output are cross-faded with the
+    // frames it is playing (found in m_recent by the heard position), and the frames from
+    // there up to the ring's are replayed, so the joint has neither a gap nor a jump.
+    // Nothing here allocates in the mix; SoundTouch keeps its own buffers.
+    struct Stage {
+        std::unique_ptr<soundtouch::SoundTouch> soundTouch;
+        bool active = false;
+        bool flushed = false;  // the ring's end was met: SoundTouch holds the rest
+        Tuning applied;
+        double speed = 1;   // ring frames per output frame
+        double heard = 0;   // source frame of the next output frame
+        long discard = 0;   // output frames of the lead-in still to let go
+        std::vector<float> out;  // SoundTouch's output, kBlockFrames
+    };
+    Stage m_stage;
+    // The cross-fade out of the stage, heard before the replay.
+    std::vector<float> m_handover;
+    long m_handoverAt = 0;
+    long m_handoverFrames = 0;
     // Heard position: generation in the top 16 bits, source frame below. Written by the
     // sink thread, read by the owner thread; m_seekFrame answers until the new generation
     // is heard.

@@ -8,12 +8,15 @@
 #include "audio/sink.h"
 #include "polling.h"
 #include "support/audio_fixtures.h"
+#include "support/sweep_probe.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -324,6 +327,16 @@ TEST_P(SinkModeTest, OutputThreadFlushesDenormals)
 
 INSTANTIATE_TEST_SUITE_P(Sinks, SinkModeTest, ::testing::Values("null", "sdl"));
 
+// A change made at frame `calledAt` (44.1 kHz) and first heard at `heard` (-1: never)
+// came after the call and within `limitMs`.
+void expectHeardSoon(std::int64_t heard, std::int64_t calledAt, double limitMs)
+{
+    ASSERT_GE(heard, 0) << "the change was never heard";
+    const double latencyMs = double(heard - calledAt) * 1000.0 / 44100;
+    EXPECT_GT(latencyMs, -25.0) << "heard before it was made?";
+    EXPECT_LT(latencyMs, limitMs);
+}
+
 // A change made while the output runs in real time is heard from the next period on:
 // the recording follows the dry sine up to the change and leaves it within 100 ms of
 // audio after the frame that was being heard at the call (the effects used to wait
@@ -370,10 +383,7 @@ TEST_P(LiveChangeTest, IsHeardWithinAFewPeriods)
             break;
         }
     }
-    ASSERT_GE(changed, 0) << "the change was never heard";
-    const double latencyMs = double(changed - calledAt) * 1000.0 / 44100;
-    EXPECT_GT(latencyMs, -25.0) << "heard before it was made?";
-    EXPECT_LT(latencyMs, 100.0);
+    expectHeardSoon(changed, calledAt, 100.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -392,6 +402,56 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  0}),
     [](const ::testing::TestParamInfo<LiveChange>& info) { return std::string(info.param.name); });
+
+// Tempo and pitch run where the stream is mixed too: on a sweep whose frequency tells the
+// source time, a change of tempo shows as a jump of that time (the stretch cuts and joins
+// the sound) and a pitch change as a jump of the frequency, within a few periods of the
+// call, both into the tempo stage and between two settings in it (they used to wait
+// behind the 0.37 s of decoded audio; param_latency_bench has the exact figures).
+struct StageChange {
+    const char* name;
+    Attribute attribute;
+    float first, second;  // set at the two calls
+    int direction;        // of the jump the second call makes
+    double jumpSeconds;
+};
+
+class StageChangeTest : public OutputTest, public ::testing::WithParamInterface<StageChange> {};
+
+TEST_P(StageChangeTest, IsHeardWithinAFewPeriods)
+{
+    const StageChange& change = GetParam();
+    const QString recording = path("stage.wav");
+    std::array<std::int64_t, 2> calledAt{};  // recorded frames at the calls
+    {
+        Library library({.output = "wav:" + recording.toStdString(), .useEnvironment = false});
+        const Handle stream = library.tempoCreate(
+            library.streamCreateDecoder(testing::sweepDecoder(60 * 44100)), kFxFreeSource);
+        ASSERT_TRUE(library.channelPlay(stream));
+        for (std::size_t call = 0; call < calledAt.size(); ++call) {
+            ASSERT_TRUE(waitFor([&] { return QFileInfo(recording).size() >= 4 * 44100 * (1 + long(call)); }, 20s));
+            calledAt[call] = (QFileInfo(recording).size() - 44) / 4;
+            library.channelSetAttribute(stream, change.attribute, call == 0 ? change.first : change.second);
+        }
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(recording).size() >= 4 * 44100 * 5 / 2; }, 20s));
+    }
+    const testing::Pcm pcm = testing::readWav(recording);
+    const std::vector<float> left = testing::channel(pcm, 0);
+    const std::array<int, 2> directions{1, change.direction};
+    for (std::size_t call = 0; call < calledAt.size(); ++call) {
+        SCOPED_TRACE(call);
+        const long called = long(calledAt[call]);
+        const long heard = testing::sweepJump(left, called - 44100 / 20, called + 44100 / 2, change.jumpSeconds,
+                                              directions[call]);
+        expectHeardSoon(heard, called, 150.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StageChangeTest,
+    ::testing::Values(StageChange{"Tempo", Attribute::Tempo, 100.0f, -50.0f, -1, 0.015},
+                      StageChange{"Pitch", Attribute::TempoPitch, 3.0f, -3.0f, -1, 0.04}),
+    [](const ::testing::TestParamInfo<StageChange>& info) { return std::string(info.param.name); });
 
 TEST_F(OutputTest, QueriesAnswerWhileTheOutputIsInsideAMix)
 {
