@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <utility>
 
@@ -235,13 +236,17 @@ public:
     }
 
 private:
+    // Positions are converted through signed integers: the same values (a line is far
+    // shorter than 2^63 frames), one instruction each way where unsigned 64-bit
+    // conversions take a branch and several.
     static Tap tapFrom(std::size_t write, std::size_t size, double delay)
     {
-        double pos = double(write) - 1.0 - delay;
+        double pos = double(std::int64_t(write)) - 1.0 - delay;
         if (pos < 0)
-            pos += double(size);
-        std::size_t i0 = std::size_t(pos);
-        const float frac = float(pos - double(i0));
+            pos += double(std::int64_t(size));
+        const std::int64_t whole = std::int64_t(pos);
+        const float frac = float(pos - double(whole));
+        std::size_t i0 = std::size_t(whole);
         if (i0 >= size)
             i0 -= size;
         return {i0, frac};
