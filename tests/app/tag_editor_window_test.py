@@ -36,6 +36,16 @@ def tearDownModule():
     _bus.terminate()
 
 
+def ape_with_title(path):
+    """The file's APE tag once it has a title; None while the save is still on its way
+    (the file has no APE tag until then)."""
+    try:
+        ape = mutagen.apev2.APEv2(path)
+    except mutagen.apev2.APENoHeaderError:
+        return None
+    return ape if ape.get("Title") is not None else None
+
+
 class TagEditor(unittest.TestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="sonelle-home-")
@@ -128,8 +138,8 @@ class TagEditor(unittest.TestCase):
         self.type_into(title, "New B")
         self.type_into(self.part(editor, "text", "年份"), "2024")
         self.click(self.part(editor, "push button", "儲 存"))
-        self.assertTrue(wait_until(lambda: mutagen.apev2.APEv2(self.files[1]).get("Title") is not None))
-        ape = mutagen.apev2.APEv2(self.files[1])
+        ape = wait_until(lambda: ape_with_title(self.files[1]))
+        self.assertIsNotNone(ape, "the save never wrote an APE tag with a title")
         self.assertEqual(str(ape["Title"]), "New B")
         self.assertEqual(str(ape["Year"]), "2024")
         read = json.loads(subprocess.run([os.path.join(BUILD, "sonelle-tool"), "tags", "read", self.files[1],
