@@ -33,8 +33,9 @@ void SpectrumLevels::update(const float* fft, int count, int surfaceHeight)
 
 void SpectrumLevels::bars(int surfaceWidth, int surfaceHeight, std::array<Bar, kBars>& out)
 {
-    // 30 px of margin shared out over the 30 bars: 7 px bars with 1 px gaps on a 250 px surface.
-    // A surface narrower than the margin gets empty bars rather than negative widths.
+    // Bars (width - 30) / 30 px wide with 1 px gaps: 7 px on the usual 250 px surface,
+    // where the last bar starts at 249 and is cut by the edge. A surface narrower than
+    // 30 px gets empty bars rather than negative widths.
     const int width = std::max((surfaceWidth - 30) / 30, 0);
     int x = 1;
     for (int bar = 0; bar < kBars; ++bar) {
