@@ -209,29 +209,25 @@ public:
     };
     Tap tap(double delay) const { return tapFrom(m_write, m_buffer.size(), delay); }
     float read(const Tap& tap) const { return readFrom(m_buffer.data(), m_buffer.size(), tap); }
-    // One channel of interleaved stereo (`samples` steps by 2) through a delay that moves
-    // every frame (`delays[f]` frames, 1 or more), fed back and mixed: what
-    // at(delay - 1), push and the mix do frame by frame, with the line's state held in
-    // registers.
-    void sweep(float* samples, long frames, const double* delays, float feedback, float wet)
-    {
-        float* buffer = m_buffer.data();
-        const std::size_t size = m_buffer.size();
-        std::size_t write = m_write;
-        for (long f = 0; f < frames; ++f) {
-            const float delayed = readFrom(buffer, size, tapFrom(write, size, delays[f] - 1));
-            const float x = samples[2 * f];
-            buffer[write] = x + feedback * delayed;
-            if (++write == size)
-                write = 0;
-            samples[2 * f] = (1.0f - wet) * x + wet * delayed;
-        }
-        m_write = write;
-    }
     void pushAndMove(float x, Tap& tap)
     {
         push(x);
         if (++tap.index == m_buffer.size())
+            tap.index = 0;
+    }
+
+    // For a caller that writes `frames` pushes straight into data() from writeIndex() on
+    // and reads at `tap`, neither wrapping: the write position and the tap move on.
+    float* data() { return m_buffer.data(); }
+    std::size_t size() const { return m_buffer.size(); }
+    std::size_t writeIndex() const { return m_write; }
+    void moveOn(std::size_t frames, Tap& tap)
+    {
+        m_write += frames;
+        if (m_write == m_buffer.size())
+            m_write = 0;
+        tap.index += frames;
+        if (tap.index == m_buffer.size())
             tap.index = 0;
     }
 
@@ -261,6 +257,70 @@ private:
     std::size_t m_write = 0;
 };
 
+// A delay line read at a delay that moves every frame. Each sample is stored twice, a
+// line's length apart, so a read and its neighbour for the interpolation always lie
+// side by side in the buffer without wrapping; a sweep works in pieces in which the
+// write position does not wrap either.
+class SweptLine {
+public:
+    // The longest run sweep takes at once.
+    static constexpr long kMaxSweep = 256;
+
+    explicit SweptLine(std::size_t frames) : m_size(long(frames)), m_buffer(2 * frames, 0.0f) {}
+    void clear() { std::fill(m_buffer.begin(), m_buffer.end(), 0.0f); }
+
+    // One channel of interleaved stereo (`samples` steps by 2) through the line at
+    // `delays[f]` frames (1 up to the line's length, fractions interpolated) for up to
+    // kMaxSweep frames, fed back and mixed: frame by frame, the sample `delay` frames
+    // before this one is read, the input plus `feedback` times that is pushed, and the
+    // output is the input and the delayed sample mixed by `wet`.
+    void sweep(float* samples, long frames, const double* delays, float feedback, float wet)
+    {
+        while (frames > 0) {
+            const long piece = std::min(frames, m_size - m_write);
+            sweepPiece(samples, piece, delays, feedback, wet);
+            samples += 2 * piece;
+            delays += piece;
+            frames -= piece;
+        }
+    }
+
+private:
+    void sweepPiece(float* samples, long frames, const double* delays, float feedback, float wet)
+    {
+        // Where each frame reads, from its second copy on: no frame depends on another
+        // here, so this part runs in vectors.
+        std::int32_t index[kMaxSweep];
+        float fraction[kMaxSweep];
+        // (Counters are 32-bit here and below: 64-bit integers have no vector conversion.)
+        const double start = double(m_write + m_size);
+        for (std::int32_t f = 0; f < std::int32_t(frames); ++f) {
+            const double pos = start + double(f) - delays[f];
+            const std::int32_t whole = std::int32_t(pos);
+            index[f] = whole;
+            fraction[f] = float(pos - double(whole));
+        }
+        float* line = m_buffer.data();
+        float* write = line + m_write;
+        for (long f = 0; f < frames; ++f) {
+            const float a = line[index[f]];
+            const float delayed = a + (line[index[f] + 1] - a) * fraction[f];
+            const float x = samples[2 * f];
+            const float pushed = x + feedback * delayed;
+            write[f] = pushed;
+            write[f + m_size] = pushed;
+            samples[2 * f] = (1.0f - wet) * x + wet * delayed;
+        }
+        m_write += frames;
+        if (m_write == m_size)
+            m_write = 0;
+    }
+
+    long m_size;
+    std::vector<float> m_buffer;
+    long m_write = 0;
+};
+
 // ---- Echo -----------------------------------------------------------------------------
 
 class Echo final : public FxDsp {
@@ -283,13 +343,21 @@ public:
                                   m_lines[1].tap(delayFrames(m_params.fRightDelay) - 1)};
         // With pan delay the echo crosses to the other side each time round.
         const int crossed = m_params.lPanDelay ? 1 : 0;
-        for (long f = 0; f < frames; ++f) {
+        for (long f = 0; f < frames;) {
+            const long stretch = std::min(frames - f, stretchAt(taps));
+            if (stretch > 0) {
+                runStretch(stereo + 2 * f, stretch, taps, crossed != 0, feedback, wet);
+                f += stretch;
+                continue;
+            }
+            // A read or the write wraps at this frame.
             const float echoed[2] = {m_lines[0].read(taps[0]), m_lines[1].read(taps[1])};
             for (int ch = 0; ch < 2; ++ch) {
                 const float x = stereo[2 * f + ch];
                 m_lines[ch].pushAndMove(x + feedback * echoed[ch ^ crossed], taps[ch]);
                 stereo[2 * f + ch] = (1.0f - wet) * x + wet * echoed[ch];
             }
+            ++f;
         }
     }
 
@@ -303,6 +371,43 @@ private:
     static constexpr std::size_t kMaxDelay = 2000 * kFxSampleRate / 1000 + 1;
     static double delayFrames(float ms) { return std::clamp(double(ms), 1.0, 2000.0) * kFxSampleRate / 1000.0; }
 
+    // How many frames from here on the lines run without wrapping and without reading a
+    // sample pushed in the same stretch (both lines push at the same position).
+    long stretchAt(const DelayLine::Tap (&taps)[2]) const
+    {
+        const std::size_t size = m_lines[0].size(), write = m_lines[0].writeIndex();
+        std::size_t stretch = size - write;
+        for (const DelayLine::Tap& tap : taps) {
+            // The read takes this sample and the next.
+            const std::size_t room = tap.index < write ? write - tap.index - 1 : tap.index - write;
+            stretch = std::min({stretch, room, size - 1 - tap.index});
+        }
+        return long(stretch);
+    }
+
+    // What the frame-by-frame loop does, over a stretch: as no frame reads what another
+    // pushed, the frames run in vectors, with the same operations in the same order.
+    void runStretch(float* stereo, long frames, DelayLine::Tap (&taps)[2], bool crossed, float feedback, float wet)
+    {
+        const std::size_t write = m_lines[0].writeIndex();
+        float* __restrict leftPush = m_lines[0].data() + write;
+        float* __restrict rightPush = m_lines[1].data() + write;
+        const float* __restrict left = m_lines[0].data() + taps[0].index;
+        const float* __restrict right = m_lines[1].data() + taps[1].index;
+        const float leftFrac = taps[0].frac, rightFrac = taps[1].frac;
+        for (long f = 0; f < frames; ++f) {
+            const float leftEcho = left[f] + (left[f + 1] - left[f]) * leftFrac;
+            const float rightEcho = right[f] + (right[f + 1] - right[f]) * rightFrac;
+            const float x0 = stereo[2 * f], x1 = stereo[2 * f + 1];
+            leftPush[f] = x0 + feedback * (crossed ? rightEcho : leftEcho);
+            rightPush[f] = x1 + feedback * (crossed ? leftEcho : rightEcho);
+            stereo[2 * f] = (1.0f - wet) * x0 + wet * leftEcho;
+            stereo[2 * f + 1] = (1.0f - wet) * x1 + wet * rightEcho;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            m_lines[ch].moveOn(std::size_t(frames), taps[ch]);
+    }
+
     EchoParams m_params;
     DelayLine m_lines[2];
 };
@@ -311,7 +416,7 @@ private:
 
 class Chorus final : public FxDsp {
 public:
-    Chorus() : m_lines{DelayLine(kMaxDelay), DelayLine(kMaxDelay)} {}
+    Chorus() : m_lines{SweptLine(kMaxDelay), SweptLine(kMaxDelay)} {}
 
     void apply(const FxParams& params) override
     {
@@ -337,45 +442,43 @@ public:
         const double step = 2.0 * kPi * std::clamp(double(m_params.fFrequency), 0.0, 10.0) / kFxSampleRate;
         const double phase = double(m_params.lPhase) * kPi / 180.0;
         const bool sine = m_params.lWaveform == ChorusWaveform::Sine;
-        // The sine LFO turns a unit vector by `step` each frame instead of calling sin
-        // twice a frame; it starts exactly from the angle at each block.
-        const double stepCos = std::cos(step), stepSin = std::sin(step);
-        const double phaseCos = std::cos(phase), phaseSin = std::sin(phase);
-        double lfoCos = std::cos(m_lfo), lfoSin = std::sin(m_lfo);
-        // The delays of a run of frames first, then each channel's line over the run.
-        constexpr long kRun = 256;
-        double delays[2][kRun];
-        for (long at = 0; at < frames; at += kRun) {
-            const long run = std::min(kRun, frames - at);
-            for (long f = 0; f < run; ++f) {
+        // The swing is exact at knots kKnot frames apart and straight in between: over a
+        // span a sine strays from the straight line by less than 0.03 % of the swing at
+        // the fastest rate, 10 Hz, and by 0.0003 % at the default 1.1 Hz.
+        const auto delayAt = [&](int ch, double angle) {
+            const double shifted = angle + (ch == 1 ? phase : 0.0);
+            return baseDelay + swing * (sine ? std::sin(shifted) : triangle(shifted));
+        };
+        double delays[2][SweptLine::kMaxSweep];
+        double knot[2] = {delayAt(0, m_lfo), delayAt(1, m_lfo)};
+        for (long at = 0; at < frames; at += SweptLine::kMaxSweep) {
+            const long run = std::min(SweptLine::kMaxSweep, frames - at);
+            for (long k = 0; k < run; k += kKnot) {
+                const long span = std::min(kKnot, run - k);
+                const double angle = m_lfo + double(at + k + span) * step;
                 for (int ch = 0; ch < 2; ++ch) {
-                    double shape;
-                    if (sine)
-                        shape = ch == 0 ? lfoSin : lfoSin * phaseCos + lfoCos * phaseSin;
-                    else
-                        shape = triangle(m_lfo + (ch == 1 ? phase : 0.0));
-                    delays[ch][f] = std::max(1.0, baseDelay + swing * shape);
+                    const double next = delayAt(ch, angle);
+                    const double slope = (next - knot[ch]) / double(span);
+                    for (std::int32_t j = 0; j < std::int32_t(span); ++j)
+                        delays[ch][k + j] = std::max(1.0, knot[ch] + slope * double(j));
+                    knot[ch] = next;
                 }
-                const double turnedCos = lfoCos * stepCos - lfoSin * stepSin;
-                lfoSin = lfoSin * stepCos + lfoCos * stepSin;
-                lfoCos = turnedCos;
-                m_lfo += step;
-                if (m_lfo >= 2.0 * kPi)
-                    m_lfo -= 2.0 * kPi;
             }
             for (int ch = 0; ch < 2; ++ch)
                 m_lines[ch].sweep(stereo + 2 * at + ch, run, delays[ch], feedback, wet);
         }
+        m_lfo = std::fmod(m_lfo + double(frames) * step, 2.0 * kPi);
     }
 
     void reset() override
     {
-        for (DelayLine& line : m_lines)
+        for (SweptLine& line : m_lines)
             line.clear();
     }
 
 private:
     static constexpr std::size_t kMaxDelay = 45 * kFxSampleRate / 1000;
+    static constexpr long kKnot = 32;
     static double triangle(double angle)
     {
         const double t = std::fmod(angle / (2.0 * kPi) + 0.25, 1.0);
@@ -383,7 +486,7 @@ private:
     }
 
     ChorusParams m_params;
-    DelayLine m_lines[2];
+    SweptLine m_lines[2];
     double m_lfo = 0.0;
     bool m_resting = false;  // skipped fully dry since the last block processed
 };
