@@ -184,6 +184,46 @@ TEST(Chorus, DelaySwingsAtTheModulationRate)
     EXPECT_NEAR(double(peaks[1] - peaks[0]) * 20.0, 909.0, 40.0);
 }
 
+// With no swing the chorus is a plain delay: fully wet and without feedback, each
+// channel comes out exactly `delay` frames late (a half frame is the mean of two
+// neighbours), through many turns of the line and across the edges of blocks.
+TEST(Chorus, StillDelayIsExactAcrossTheLinesEnds)
+{
+    struct Case {
+        float ms;
+        double frames;
+    };
+    for (const Case c : {Case{0.0f, 1.0}, Case{5.0f, 220.5}, Case{20.0f, 882.0}}) {
+        SCOPED_TRACE(c.ms);
+        FxChain chain;
+        const int chorus = chain.add(FxType::Chorus, 0);
+        ChorusParams params;
+        params.fWetDryMix = 100;
+        params.fFeedback = 0;
+        params.fDepth = 0;
+        params.fDelay = c.ms;
+        ASSERT_TRUE(chain.setParameters(chorus, params));
+        std::vector<float> input(std::size_t(kRate) * 2);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+        for (float& sample : input)
+            sample = noise(random);
+        std::vector<float> output = input;
+        const long frames = long(output.size() / 2);
+        for (long at = 0, block = 1; at < frames; at += block, block = block % 700 + 333)
+            chain.process(output.data() + 2 * at, std::min(block, frames - at));
+        const long whole = long(c.frames);
+        const float share = float(c.frames - double(whole));
+        for (long f = whole + 1; f < frames; ++f) {
+            for (int ch = 0; ch < 2; ++ch) {
+                const float a = input[std::size_t(2 * (f - whole) + ch)];
+                const float b = input[std::size_t(2 * (f - whole - 1) + ch)];
+                ASSERT_NEAR(output[std::size_t(2 * f + ch)], a + (b - a) * share, 1e-6f) << "frame " << f;
+            }
+        }
+    }
+}
+
 TEST(Reverb, TailFallsBySixtyDecibelsInTheReverbTime)
 {
     FxChain chain;
