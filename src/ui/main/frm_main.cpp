@@ -294,7 +294,10 @@ void frmMain::savePlaylistsNow()
 {
     if (!m_playlistSaver)
         return;
-    m_playlistSaver->flush(PlaylistSaver::kQuitWaitMs);
+    // No event loop may run after this to report a failure: say it here.
+    if (!m_playlistSaver->flush(PlaylistSaver::kQuitWaitMs))
+        std::fprintf(stderr, "sonelle: not every playlist could be saved in %s\n",
+                     qPrintable(m_session.folders.PlaylistFolder));
     storePlaylistSettings();
 }
 
