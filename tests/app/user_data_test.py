@@ -173,6 +173,8 @@ class Exits(UserDataCase):
         w.proc.wait()
         self.assertEqual(self.files_of(0), ["/music/0-0.mp3", song])
         self.assertEqual(self.files_of(1), ["/music/1-0.mp3", "/music/1-1.mp3"])
+        # The settings follow as soon: there was no settings file.
+        self.assertEqual(desktop.read_setting(self.home, "PlayListCount"), "2")
 
     def test_quit_signals_save_what_changed_just_before(self):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
