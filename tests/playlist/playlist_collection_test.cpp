@@ -158,6 +158,12 @@ TEST(PlaylistCollection, AnUnreadableStoreFileIsMovedAsideWithItsBytes)
     EXPECT_TRUE(restored.untouchable().isEmpty());
 }
 
+TEST(PlaylistCollection, TheNameOfAnUnreadableFileSaysWhatAndWhen)
+{
+    EXPECT_EQ(unreadableStoreName("/h/Playlist/PlayList1.snl", QDateTime(QDate(2026, 1, 8), QTime(9, 5, 7))),
+              QStringLiteral("/h/Playlist/PlayList1.snl.unreadable-20260108-090507"));
+}
+
 TEST(PlaylistCollection, AStoreFileReadInPartIsCopiedAsideAndItsSongsLoaded)
 {
     TempHome home;
