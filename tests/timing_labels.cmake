@@ -14,8 +14,9 @@ set(sonelle_timing_patterns
     "^app\\.PlayerProcess\\."
     "^hotkeys\\.HotKeyX11\\."
     "^ui\\.OptionsWindowTest\\.SavedAndRestoredHotkeysUnderX$"
-    "^tags\\.TagsTool\\.SavesKilledAtRandomMoments")
-foreach(part core ui audio engine app tags hotkeys)
+    "^tags\\.TagsTool\\.SavesKilledAtRandomMoments"
+    "^playlist\\.PlaylistSaver\\.(AChangeIsWrittenAfterTheDelay|KeepsWritingWhileChangesGoOn)")
+foreach(part core ui audio engine app tags hotkeys playlist)
     foreach(test IN LISTS test_${part}_TESTS)
         foreach(pattern IN LISTS sonelle_timing_patterns)
             if(test MATCHES "${pattern}")

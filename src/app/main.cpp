@@ -4,6 +4,7 @@
 #include "audio/plugin_host.h"
 #include "core/app_folders.h"
 #include "core/app_title.h"
+#include "core/exit_hook.h"
 #include "core/quit_signals.h"
 #include "core/settings_store.h"
 #include "core/single_instance.h"
@@ -236,6 +237,13 @@ int main(int argc, char** argv)
         if (!desktop::openUriInPlaylist(line.uris[i], playlists, player, i == 0))
             std::fprintf(stderr, "sonelle: cannot open %s\n", qPrintable(line.uris[i]));
     }
+
+    // Losing the display ends the process inside the event loop (Qt calls exit()): the
+    // playlists and settings changed in the last second are written then too.
+    ExitHook lastSave([&window, &settings] {
+        window.savePlaylistsNow();
+        settings.flush();
+    });
 
     const int status = app.exec();
     // On disk before the lock lets a new copy start and read it.

@@ -9,13 +9,6 @@
 #include <algorithm>
 
 namespace sonelle {
-namespace {
-
-// Store files are numbered with 16-bit ids; the search for leftovers stops there.
-constexpr int kLastStoreId = 32767;
-
-}  // namespace
-
 QString PlaylistCollection::defaultTitle()
 {
     return QStringLiteral("播放清單");
@@ -93,40 +86,91 @@ void PlaylistCollection::Delete(int id)
     emit namesChanged();
 }
 
-int restorePlaylists(PlaylistCollection& collection, const QString& folder, int count, int active)
+QStringList RestoredPlaylists::untouchable() const
 {
-    if (count <= 0)
-        return 0;
-    count = std::min(count, PlaylistCollection::kMaxPlaylists);
+    QStringList files;
+    for (const Unreadable& file : unreadable) {
+        if (file.keptAs.isEmpty())
+            files << file.file;
+    }
+    return files;
+}
+
+QString unreadableStoreName(const QString& storeFile, const QDateTime& when)
+{
+    return storeFile + QStringLiteral(".unreadable-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+namespace {
+
+// Puts an unreadable store file's bytes under unreadableStoreName, by renaming it (`move`)
+// or copying it; the new name, or empty when none could be taken. Neither QFile::rename
+// nor QFile::copy replaces an existing file, so a file set aside earlier in the same
+// second stays and this one takes a numbered name.
+QString setAside(const QString& path, bool move)
+{
+    const QString aside = unreadableStoreName(path, QDateTime::currentDateTime());
+    for (int n = 0; n < 100; ++n) {
+        const QString name = n == 0 ? aside : aside + u'-' + QString::number(n);
+        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+            continue;
+        if (move ? QFile::rename(path, name) : QFile::copy(path, name))
+            return name;
+        if (!QFileInfo::exists(path))
+            return {};
+    }
+    return {};
+}
+
+QString moveAside(const QString& path)
+{
+    return setAside(path, true);
+}
+
+QString copyAside(const QString& path)
+{
+    return setAside(path, false);
+}
+
+}  // namespace
+
+RestoredPlaylists restorePlaylists(PlaylistCollection& collection, const QString& folder, int countHint, int active)
+{
+    const QDir dir(folder);
+    int count = std::clamp(countHint, 1, PlaylistCollection::kMaxPlaylists);
+    for (int id = PlaylistCollection::kMaxPlaylists - 1; id >= count; --id) {
+        const QFileInfo file(dir.filePath(storeFileName(id)));
+        if (file.exists() || file.isSymLink()) {
+            count = id + 1;
+            break;
+        }
+    }
     while (collection.Count() < count)
         collection.Add();
     collection.Activate(active);
-    int unread = 0;
-    const QDir dir(folder);
+
+    RestoredPlaylists restored;
     for (int id = 0; id < collection.Count(); ++id) {
         // A playlist that was never saved has no file yet: it simply starts empty.
         const QString path = dir.filePath(storeFileName(id));
-        if (QFileInfo::exists(path) && !LoadPlaylist(*collection.GetOne(id), path))
-            ++unread;
+        const QFileInfo file(path);
+        if (!file.exists())
+            continue;
+        bool complete = true;
+        if (LoadPlaylist(*collection.GetOne(id), path, &complete)) {
+            // The songs before the damage are in the playlist; the next save would drop
+            // the rest, so the whole file is kept beside it first.
+            if (!complete)
+                restored.unreadable.push_back({path, copyAside(path), true});
+            continue;
+        }
+        // Nothing to keep in an empty file, a folder or a pipe; a file with bytes the
+        // player cannot read may still hold the user's songs.
+        if (!file.isFile() || file.size() == 0)
+            continue;
+        restored.unreadable.push_back({path, moveAside(path), false});
     }
-    return unread;
-}
-
-int savePlaylists(const PlaylistCollection& collection, const QString& folder)
-{
-    const QDir dir(folder);
-    int unsaved = 0;
-    for (int id = 0; id < collection.Count(); ++id) {
-        if (!SavePlaylist(*collection.GetOne(id), dir.filePath(storeFileName(id))))
-            ++unsaved;
-    }
-    for (int id = collection.Count(); id <= kLastStoreId; ++id) {
-        const QString stale = dir.filePath(storeFileName(id));
-        if (!QFileInfo::exists(stale) && !QFileInfo(stale).isSymLink())
-            break;
-        QFile::remove(stale);
-    }
-    return unsaved;
+    return restored;
 }
 
 }  // namespace sonelle

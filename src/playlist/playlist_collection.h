@@ -2,8 +2,10 @@
 
 #include "playlist/playlist_model.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -55,15 +57,35 @@ private:
     int m_active = 0;
 };
 
-// Start-up: `count` playlists (the stored PlayListCount; 0 or less keeps the single empty
-// one), each loaded from its store file in `folder`, with `active` (PlatListItem) the
-// active one when it is a position. A missing file leaves its playlist empty; gives how
-// many files that exist could not be read.
-int restorePlaylists(PlaylistCollection& collection, const QString& folder, int count, int active);
+// What restorePlaylists found: the store files that held bytes the player could not read
+// (or read only up to a damaged record). Their bytes were set aside, never rewritten, so
+// that the playlist can be saved again without losing what the file held.
+struct RestoredPlaylists {
+    struct Unreadable {
+        QString file;         // the store file's path as it was found
+        QString keptAs;       // where its bytes are now; empty when they could not be set aside
+        bool partly = false;  // the songs before the damage were loaded; the file was copied
+    };
+    std::vector<Unreadable> unreadable;
+    // Store files whose bytes could not be set aside: nothing may write or remove them in
+    // this run.
+    QStringList untouchable() const;
+};
 
-// Shutdown: every playlist saved to its store file in `folder`, then the files numbered
-// past the last playlist removed while they exist (a deleted playlist leaves no file
-// behind). Gives how many playlists could not be saved.
-int savePlaylists(const PlaylistCollection& collection, const QString& folder);
+// "PlayListN.snl.unreadable-<yyyyMMdd-HHmmss>" beside the store file, for its bytes when
+// it could not be read.
+QString unreadableStoreName(const QString& storeFile, const QDateTime& when);
+
+// Start-up. The store files present decide the playlists: every PlayList<id>.snl with an
+// id below kMaxPlaylists is loaded into the playlist of that id, and the collection grows
+// to the highest such id + 1 (at least `countHint`, the stored PlayListCount, so a
+// playlist never saved yet keeps its place). A missing file between two present ones
+// leaves its playlist empty, so later files keep their ids and `active` (PlatListItem)
+// still names the playlist it named; `active` is made active when it is a position.
+// A regular file with bytes that does not read is renamed to unreadableStoreName (a
+// numbered name after it when that is taken) and its playlist starts empty; one read only
+// up to a damaged record is copied there and its playlist keeps the songs before the
+// damage. An empty file or something that is not a file just leaves its playlist empty.
+RestoredPlaylists restorePlaylists(PlaylistCollection& collection, const QString& folder, int countHint, int active);
 
 }  // namespace sonelle

@@ -342,7 +342,7 @@ bool SavePlaylist(const PlaylistModel& playlist, const QString& path)
     return writeFileAtomically(path, encodeStoreFile(playlist.Title(), playlist.playing(), playlist.Songs()));
 }
 
-bool LoadPlaylist(PlaylistModel& playlist, const QString& path)
+bool LoadPlaylist(PlaylistModel& playlist, const QString& path, bool* complete)
 {
     // Read, not mapped: a mapped file that another process truncates meanwhile ends the
     // player with SIGBUS at the first page past the new end. A read of a shrinking file
@@ -357,6 +357,8 @@ bool LoadPlaylist(PlaylistModel& playlist, const QString& path)
     playlist.ClearFile();
     playlist.reserve(countRecords(bytes));
     decodeInto(bytes, header, [&playlist](clsItem&& song) { playlist.AddFile(std::move(song)); });
+    if (complete)
+        *complete = header.complete;
     playlist.setTitle(header.Title);
     playlist.setPlaying(header.Marked);
     if (playlist.playing() >= 0)

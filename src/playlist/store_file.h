@@ -61,7 +61,8 @@ bool SavePlaylist(const PlaylistModel& playlist, const QString& path);
 // selected alone and focused when it names a loaded song. A file that is missing, empty,
 // shorter than 6 bytes, larger than kMaxStoreFileBytes or with a negative name length
 // leaves the playlist as it was and gives false. The file is read whole into memory, so
-// another process cutting it meanwhile only cuts the list.
-bool LoadPlaylist(PlaylistModel& playlist, const QString& path);
+// another process cutting it meanwhile only cuts the list. `complete`, when given, is set
+// false when a damaged or cut record ended the reading before the end of the file.
+bool LoadPlaylist(PlaylistModel& playlist, const QString& path, bool* complete = nullptr);
 
 }  // namespace sonelle

@@ -290,13 +290,14 @@ class PlaylistHome(WindowCase):
         folder = os.path.join(self.home, "Playlist")
         for i, (title, rows, mark) in enumerate(zip(self.TITLES, songs, marked)):
             desktop.write_store(BUILD, os.path.join(folder, "PlayList%d.snl" % i), title, rows, mark)
-        # An old file past the last playlist, as a deleted playlist leaves it.
+        # A store file past the stored count (a playlist the settings do not know of): the
+        # files present decide, so it is a playlist too.
         desktop.write_store(BUILD, os.path.join(folder, "PlayList%d.snl" % len(songs)), "舊", [], -1)
         os.makedirs(os.path.join(self.home, "Setting"))
         with open(os.path.join(self.home, "Setting", "Setting.ini"), "w", encoding="utf-16") as f:
             f.write("[Setting]\r\nPlayListCount=%d\r\nPlatListItem=%d\r\nLeftMainBar=200\r\n"
                     "[Windows]\r\nWidth=12000\r\nHeight=9000\r\n" % (len(songs), active))
-        return {i: self.store_bytes(i) for i in range(len(songs))}
+        return {i: self.store_bytes(i) for i in range(len(songs) + 1)}
 
     def store_bytes(self, i):
         path = os.path.join(self.home, "Playlist", "PlayList%d.snl" % i)
@@ -318,7 +319,7 @@ class PlaylistsBetweenRuns(PlaylistHome):
         before = self.make_playlists(active=2)
         for run in range(2):
             w = self.start()
-            self.assertEqual(self.name_rows(w), self.TITLES)
+            self.assertEqual(self.name_rows(w), self.TITLES + ["舊"])
             # The first tab names the active playlist, cut to 22 characters.
             self.assertIsNotNone(w.find("page tab", self.TITLES[2][:22]), "run %d" % run)
             self.assertEqual(w.terminate(), 0)
@@ -326,8 +327,7 @@ class PlaylistsBetweenRuns(PlaylistHome):
             w.close()
             for i, data in before.items():
                 self.assertEqual(self.store_bytes(i), data, "PlayList%d.snl after run %d" % (i, run))
-            self.assertIsNone(self.store_bytes(len(before)), "the leftover past the last playlist is removed")
-            self.assertEqual(self.setting("PlayListCount"), "4")
+            self.assertEqual(self.setting("PlayListCount"), "5")
             self.assertEqual(self.setting("PlatListItem"), "2")
 
     def test_a_playlist_deleted_in_the_window_takes_the_highest_store_file_with_it(self):
@@ -382,13 +382,13 @@ class LocationDialog(PlaylistHome):
         # The window takes clicks again: a new playlist from the names' menu.
         self.right_click_name(w, renamed)
         subprocess.run(["xdotool", "key", "--delay", "200", "Down", "Return"], check=True)
-        self.assertTrue(wait_until(lambda: len(self.name_rows(w)) == 5), self.name_rows(w))
-        self.assertEqual(self.name_rows(w)[4], "播放清單")
+        self.assertTrue(wait_until(lambda: len(self.name_rows(w)) == 6), self.name_rows(w))
+        self.assertEqual(self.name_rows(w)[5], "播放清單")
         self.assertEqual(w.terminate(), 0)
         dump = subprocess.run([os.path.join(BUILD, "sonelle-tool"), "store", "dump",
                                os.path.join(self.home, "Playlist", "PlayList1.snl")], capture_output=True, text=True)
         self.assertIn('"Title": "%s"' % renamed, dump.stdout.replace('":"', '": "'))
-        self.assertEqual(self.setting("PlayListCount"), "5")
+        self.assertEqual(self.setting("PlayListCount"), "6")
 
 
 def tray_icon_position(window):

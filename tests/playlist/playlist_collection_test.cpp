@@ -1,5 +1,6 @@
 #include "playlist/playlist_collection.h"
 #include "playlist/store_file.h"
+#include "support/files.h"
 #include "support/temp_home.h"
 
 #include <QFile>
@@ -7,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace sonelle;
+using sonelle::testing::readBytes;
 using sonelle::testing::TempHome;
+using sonelle::testing::writeBytes;
 
 namespace {
 
@@ -67,50 +73,111 @@ TEST(PlaylistCollection, DeleteKeepsOrMovesTheActivePlaylist)
     }
 }
 
-TEST(PlaylistCollection, SaveAndRestoreRoundTripAndRemoveLeftovers)
+// A store file named `name` with `songs` songs, in `home`.
+void writeStoreFile(const TempHome& home, int id, const QString& name, int songs)
 {
-    TempHome home;
-    {
-        PlaylistCollection collection;
-        fill(collection, 3);
-        EXPECT_EQ(savePlaylists(collection, home.path()), 0);
-    }
-    // One was deleted since: its ids move down and the highest file must go.
-    QFile(home.file("PlayList7.snl")).open(QIODevice::WriteOnly);  // unrelated, past a gap
-    PlaylistCollection restored;
-    EXPECT_EQ(restorePlaylists(restored, home.path(), 3, 2), 0);
-    ASSERT_EQ(restored.Count(), 3);
-    EXPECT_EQ(restored.ActiveID(), 2);
-    EXPECT_EQ(restored.GetOne(2)->ListCount(), 2);
-    EXPECT_EQ(restored.Name(1), QStringLiteral("1"));
-    restored.Delete(0);
-    EXPECT_EQ(savePlaylists(restored, home.path()), 0);
-    EXPECT_TRUE(QFile::exists(home.file("PlayList1.snl")));
-    EXPECT_FALSE(QFile::exists(home.file("PlayList2.snl")));
-    EXPECT_TRUE(QFile::exists(home.file("PlayList7.snl")));
-    PlaylistCollection again;
-    restorePlaylists(again, home.path(), 2, 1);
-    EXPECT_EQ(again.Name(0), QStringLiteral("1"));
-    EXPECT_EQ(again.GetOne(1)->ListCount(), 2);
+    clsSongArray list;
+    for (int row = 0; row < songs; ++row)
+        list.AddItem(clsItem{QStringLiteral("/m/%1-%2.mp3").arg(id).arg(row), {}, {}, {}, {}, {}, 60, 1, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(writeBytes(home.file(storeFileName(id)), encodeStoreFile(name, -1, list)));
 }
 
-TEST(PlaylistCollection, RestoreWithoutCountOrFilesKeepsEmptyPlaylists)
+struct RestoreCase {
+    const char* what;
+    std::vector<int> files;  // store files present: PlayList<id>.snl holding id + 1 songs
+    int countHint;           // the stored PlayListCount (0: the settings file was reset)
+    int active;
+    int count, activeAfter;
+};
+
+TEST(PlaylistCollection, RestoreTakesEveryStoreFilePresent)
+{
+    const RestoreCase cases[] = {
+        {"four files, settings emptied", {0, 1, 2, 3}, 0, 0, 4, 0},
+        {"four files, settings default", {0, 1, 2, 3}, 1, 2, 4, 2},
+        {"count as stored", {0, 1, 2, 3}, 4, 3, 4, 3},
+        {"a gap keeps the later ids", {0, 2, 5}, 0, 5, 6, 5},
+        {"a count past the files keeps unsaved playlists", {0}, 3, 2, 3, 2},
+        {"the last id there is", {19}, 0, 19, 20, 19},
+        {"past the limit: not a playlist", {0, 20, 25}, 0, 0, 1, 0},
+        {"count past the limit", {}, 25, 0, 20, 0},
+        {"no files, no count", {}, 0, 3, 1, 0},
+    };
+    for (const RestoreCase& c : cases) {
+        TempHome home;
+        for (const int id : c.files)
+            writeStoreFile(home, id, QString::number(id), id + 1);
+        PlaylistCollection collection;
+        const RestoredPlaylists restored = restorePlaylists(collection, home.path(), c.countHint, c.active);
+        EXPECT_TRUE(restored.unreadable.empty()) << c.what;
+        ASSERT_EQ(collection.Count(), c.count) << c.what;
+        EXPECT_EQ(collection.ActiveID(), c.activeAfter) << c.what;
+        for (int id = 0; id < collection.Count(); ++id) {
+            const bool present = std::find(c.files.begin(), c.files.end(), id) != c.files.end();
+            EXPECT_EQ(collection.GetOne(id)->ListCount(), present ? id + 1 : 0) << c.what << " id " << id;
+            EXPECT_EQ(collection.Name(id), present ? QString::number(id) : PlaylistCollection::defaultTitle())
+                << c.what << " id " << id;
+        }
+        // Files past the limit are left where they are.
+        for (const int id : c.files)
+            EXPECT_TRUE(QFile::exists(home.file(storeFileName(id)))) << c.what << " id " << id;
+    }
+}
+
+TEST(PlaylistCollection, AnUnreadableStoreFileIsMovedAsideWithItsBytes)
 {
     TempHome home;
-    PlaylistCollection none;
-    EXPECT_EQ(restorePlaylists(none, home.path(), 0, 3), 0);
-    EXPECT_EQ(none.Count(), 1);
-    PlaylistCollection missing;
-    EXPECT_EQ(restorePlaylists(missing, home.path(), 2, 7), 0);  // no files, no such active id
-    EXPECT_EQ(missing.Count(), 2);
-    EXPECT_EQ(missing.ActiveID(), 0);
-    QFile bad(home.file("PlayList0.snl"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("\xff\xff\xff\xff\xff\xff\xff\xff");  // a negative name length
-    bad.close();
-    PlaylistCollection damaged;
-    EXPECT_EQ(restorePlaylists(damaged, home.path(), 1, 0), 1);
-    EXPECT_EQ(damaged.GetOne(0)->ListCount(), 0);
+    writeStoreFile(home, 0, "0", 1);
+    writeStoreFile(home, 1, "1", 2);
+    writeStoreFile(home, 2, "2", 3);
+    QByteArray damaged = readBytes(home.file("PlayList1.snl"));
+    damaged[0] = '\xff';
+    damaged[1] = '\xff';  // a negative name length
+    ASSERT_TRUE(writeBytes(home.file("PlayList1.snl"), damaged));
+    ASSERT_TRUE(writeBytes(home.file("PlayList3.snl"), {}));  // empty: nothing to keep
+    // Set aside earlier in the same second: kept, and the new one takes a numbered name.
+    const QString taken = unreadableStoreName(home.file("PlayList1.snl"), QDateTime::currentDateTime());
+    ASSERT_TRUE(writeBytes(taken, "earlier"));
+
+    PlaylistCollection collection;
+    const RestoredPlaylists restored = restorePlaylists(collection, home.path(), 0, 0);
+    ASSERT_EQ(collection.Count(), 4);
+    EXPECT_EQ(collection.GetOne(0)->ListCount(), 1);
+    EXPECT_EQ(collection.GetOne(1)->ListCount(), 0);
+    EXPECT_EQ(collection.GetOne(2)->ListCount(), 3);
+    EXPECT_EQ(collection.GetOne(3)->ListCount(), 0);
+    ASSERT_EQ(restored.unreadable.size(), 1u);
+    const RestoredPlaylists::Unreadable& file = restored.unreadable[0];
+    EXPECT_EQ(file.file, home.file("PlayList1.snl"));
+    EXPECT_FALSE(file.partly);
+    EXPECT_TRUE(file.keptAs.startsWith(home.file("PlayList1.snl.unreadable-"))) << qPrintable(file.keptAs);
+    EXPECT_NE(file.keptAs, taken);
+    EXPECT_EQ(readBytes(file.keptAs), damaged);
+    EXPECT_EQ(readBytes(taken), "earlier");
+    EXPECT_FALSE(QFile::exists(home.file("PlayList1.snl")));
+    EXPECT_TRUE(restored.untouchable().isEmpty());
+}
+
+TEST(PlaylistCollection, TheNameOfAnUnreadableFileSaysWhatAndWhen)
+{
+    EXPECT_EQ(unreadableStoreName("/h/Playlist/PlayList1.snl", QDateTime(QDate(2026, 1, 8), QTime(9, 5, 7))),
+              QStringLiteral("/h/Playlist/PlayList1.snl.unreadable-20260108-090507"));
+}
+
+TEST(PlaylistCollection, AStoreFileReadInPartIsCopiedAsideAndItsSongsLoaded)
+{
+    TempHome home;
+    writeStoreFile(home, 0, "0", 3);
+    QByteArray cut = readBytes(home.file("PlayList0.snl"));
+    cut.chop(5);  // the last record ends early
+    ASSERT_TRUE(writeBytes(home.file("PlayList0.snl"), cut));
+    PlaylistCollection collection;
+    const RestoredPlaylists restored = restorePlaylists(collection, home.path(), 1, 0);
+    EXPECT_EQ(collection.GetOne(0)->ListCount(), 2);
+    ASSERT_EQ(restored.unreadable.size(), 1u);
+    EXPECT_TRUE(restored.unreadable[0].partly);
+    EXPECT_EQ(readBytes(restored.unreadable[0].keptAs), cut);
+    EXPECT_EQ(readBytes(home.file("PlayList0.snl")), cut);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "hotkeys/cls_hot_key.h"
 #include "hotkeys/hot_key_settings.h"
 #include "playlist/playlist_collection.h"
+#include "playlist/playlist_saver.h"
 #include "ui/folder/folder_list.h"
 #include "ui/folder/folder_room.h"
 #include "ui/lyrics/lyrics_panel.h"
@@ -27,6 +28,8 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace sonelle {
 namespace {
@@ -257,18 +260,55 @@ void frmMain::applyOption(const QString& key, int value)
 
 void frmMain::restorePlaylists()
 {
+    // PlayListCount only keeps the place of playlists never saved yet: the store files
+    // present decide, so a settings file reset or lost loses no playlist.
     const int count = m_settings.number(kSetting, settingKey("PlayListCount"));
     const int active = m_settings.number(kSetting, settingKey("PlatListItem"));
-    const int unread = sonelle::restorePlaylists(m_playlists, m_session.folders.PlaylistFolder, count, active);
-    if (unread > 0)
-        qWarning("sonelle: %d playlist file(s) in %s could not be read", unread,
-                 qPrintable(m_session.folders.PlaylistFolder));
+    const QString& folder = m_session.folders.PlaylistFolder;
+    const RestoredPlaylists restored = sonelle::restorePlaylists(m_playlists, folder, count, active);
+    for (const RestoredPlaylists::Unreadable& file : restored.unreadable) {
+        if (file.keptAs.isEmpty())
+            std::fprintf(stderr, "sonelle: the playlist file %s could not be read; it is left as it is and not saved over\n",
+                         qPrintable(file.file));
+        else if (file.partly)
+            std::fprintf(stderr, "sonelle: the playlist file %s could be read only in part; the whole file is kept as %s\n",
+                         qPrintable(file.file), qPrintable(file.keptAs));
+        else
+            std::fprintf(stderr, "sonelle: the playlist file %s could not be read; it is kept as %s\n",
+                         qPrintable(file.file), qPrintable(file.keptAs));
+    }
+    m_playlistSaver = std::make_unique<PlaylistSaver>(m_playlists, folder);
+    m_playlistSaver->neverTouch(restored.untouchable());
+    connect(m_playlistSaver.get(), &PlaylistSaver::saveFailed, this, [](const QString& path) {
+        std::fprintf(stderr, "sonelle: could not save the playlist file %s\n", qPrintable(path));
+    });
+}
+
+void frmMain::storePlaylistSettings()
+{
+    m_settings.setValue(kSetting, settingKey("PlayListCount"), m_playlists.Count());
+    m_settings.setValue(kSetting, settingKey("PlatListItem"), m_playlists.ActiveID());
+}
+
+void frmMain::savePlaylistsNow()
+{
+    if (!m_playlistSaver)
+        return;
+    // No event loop may run after this to report a failure: say it here.
+    if (!m_playlistSaver->flush(PlaylistSaver::kQuitWaitMs))
+        std::fprintf(stderr, "sonelle: not every playlist could be saved in %s\n",
+                     qPrintable(m_session.folders.PlaylistFolder));
+    storePlaylistSettings();
 }
 
 void frmMain::bindPlaylists()
 {
     connect(&m_playlists, &PlaylistCollection::activeChanged, this, &frmMain::showActivePlaylist);
     connect(&m_playlists, &PlaylistCollection::namesChanged, this, &frmMain::showActivePlaylist);
+    // The settings store writes these within a second, like the store files.
+    connect(&m_playlists, &PlaylistCollection::activeChanged, this, &frmMain::storePlaylistSettings);
+    connect(&m_playlists, &PlaylistCollection::namesChanged, this, &frmMain::storePlaylistSettings);
+    storePlaylistSettings();
     showActivePlaylist();
 }
 
@@ -459,12 +499,8 @@ bool frmMain::Form_Unload()
     m_settings.setValue(kSetting, settingKey("LeftMainBar"), m_playlistPane.barLeft());
     m_settings.setValue(kSetting, settingKey("FolderMode"), m_tabStrip.SelectedItem());
 
-    const int unsaved = savePlaylists(m_playlists, m_session.folders.PlaylistFolder);
-    if (unsaved > 0)
-        qWarning("sonelle: %d playlist(s) could not be saved in %s", unsaved,
-                 qPrintable(m_session.folders.PlaylistFolder));
-    m_settings.setValue(kSetting, settingKey("PlayListCount"), m_playlists.Count());
-    m_settings.setValue(kSetting, settingKey("PlatListItem"), m_playlists.ActiveID());
+    // Most of it is on disk already; what changed in the last second is written now.
+    savePlaylistsNow();
 
     m_player.StopPlayback(false);
     m_tray.hide();

@@ -25,6 +25,7 @@ class FolderRoom;
 class LyricsPanel;
 class PlaylistCollection;
 class PlaylistRoom;
+class PlaylistSaver;
 class clsHotKey;
 class SettingsStore;
 class SizeGrip;
@@ -67,6 +68,11 @@ public:
     // The exit commands: quit for good (saving everything) rather than hide to the tray.
     void quit();
 
+    // The playlists' changes written to their store files and PlayListCount/PlatListItem
+    // set, waiting for the writes at most a second: for an exit that never reaches the
+    // unload (the display connection lost). Nothing before Form_Load.
+    void savePlaylistsNow();
+
     // Hides the window to the tray, or brings it back.
     void SwitchTray();
     // Lays the window out for its present size.
@@ -107,6 +113,7 @@ private:
     void bindPlaylists();
     void restorePlacement();
     void restorePlaylists();
+    void storePlaylistSettings();
     void TabStrip_Click();
     void showActivePlaylist();
     void tmrVis_Timer();
@@ -154,6 +161,8 @@ private:
     // Last, so that it goes before the panes it lives in.
     std::unique_ptr<PlaylistRoom> m_playlistRoom;
     std::unique_ptr<FolderRoom> m_folderRoom;
+    // From Form_Load; the playlists' store files follow every change through it.
+    std::unique_ptr<PlaylistSaver> m_playlistSaver;
 };
 
 }  // namespace sonelle
