@@ -1,5 +1,6 @@
 #include "core/exit_hook.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -18,8 +19,14 @@ void runInstalledWork()
 {
     // Taken out first, so work that itself ends in exit() does not run twice.
     const std::function<void()> work = std::exchange(installedWork(), nullptr);
-    if (work)
-        work();
+    if (!work)
+        return;
+    work();
+    // The process ends here rather than through the rest of exit(): with the display gone,
+    // the static destructors still to come tear down a connection Qt is in the middle of
+    // leaving, and that crashed in the allocator now and then. What mattered is saved.
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 }  // namespace

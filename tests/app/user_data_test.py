@@ -205,7 +205,8 @@ class Exits(UserDataCase):
         song = self.add_song(w, "new3.wav")
         xvfb.kill()
         xvfb.wait()
-        self.assertIsNotNone(w.proc.wait(30), w.stderr())
+        # Ended by the lost display with status 1, never by a crash on the way out.
+        self.assertEqual(w.proc.wait(30), 1, w.stderr())
         self.assertEqual(self.files_of(0), ["/music/0-0.mp3", song], w.stderr())
 
     def test_losing_the_session_bus_loses_no_change(self):
