@@ -14,6 +14,7 @@ set(sonelle_timing_patterns
     "^app\\.PlayerProcess\\."
     "^hotkeys\\.HotKeyX11\\."
     "^ui\\.OptionsWindowTest\\.SavedAndRestoredHotkeysUnderX$"
+    "^ui\\.LazyTagsFixture\\.TheRowsNotDrawnAreReadInTheBackground"
     "^tags\\.TagsTool\\.SavesKilledAtRandomMoments")
 foreach(part core ui audio engine app tags hotkeys)
     foreach(test IN LISTS test_${part}_TESTS)
