@@ -14,6 +14,7 @@ set(sonelle_timing_patterns
     "^app\\.PlayerProcess\\."
     "^hotkeys\\.HotKeyX11\\."
     "^ui\\.OptionsWindowTest\\.SavedAndRestoredHotkeysUnderX$"
+    "^ui\\.LazyTagsFixture\\.TheRowsNotDrawnAreReadInTheBackground"
     "^tags\\.TagsTool\\.SavesKilledAtRandomMoments"
     "^playlist\\.PlaylistSaver\\.(AChangeIsWrittenAfterTheDelay|KeepsWritingWhileChangesGoOn)")
 foreach(part core ui audio engine app tags hotkeys playlist)

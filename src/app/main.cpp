@@ -32,8 +32,12 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <xcb/xcb.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 using namespace sonelle;
 
@@ -77,6 +81,64 @@ CommandLine parseCommandLine(int argc, char** argv)
     return line;
 }
 
+// A connection to the X display held while Qt opens its own. Qt ends the process with
+// an abort when its first connection is refused, which an X server does for a moment
+// while it resets after its last client left (a test server without -noreset, a
+// session starting). So the display is tried here first, again every 100 ms for a few
+// seconds, and kept open until Qt holds its own, so that this connection's end cannot
+// set off another reset. Not for a session Qt will not open X in (Wayland, another
+// platform named).
+class DisplayHold {
+public:
+    DisplayHold(int argc, char** argv)
+    {
+        QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        QByteArray name = qgetenv("DISPLAY");
+        for (int i = 1; i + 1 < argc; ++i) {
+            if (std::strcmp(argv[i], "-platform") == 0)
+                platform = argv[i + 1];
+            else if (std::strcmp(argv[i], "-display") == 0)
+                name = argv[i + 1];
+        }
+        const bool waylandSession = qgetenv("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+        if (platform.isEmpty() ? waylandSession : !platform.startsWith("xcb"))
+            return;
+        m_display = name;
+        if (name.isEmpty()) {
+            m_refused = true;  // nothing to try
+            return;
+        }
+        constexpr int kTries = 50;
+        for (int attempt = 0; attempt < kTries; ++attempt) {
+            m_connection = xcb_connect(name.constData(), nullptr);
+            if (!xcb_connection_has_error(m_connection))
+                return;
+            xcb_disconnect(m_connection);
+            m_connection = nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        m_refused = true;
+    }
+    ~DisplayHold() { release(); }
+    DisplayHold(const DisplayHold&) = delete;
+    DisplayHold& operator=(const DisplayHold&) = delete;
+
+    // The X display was wanted and could not be opened.
+    bool refused() const { return m_refused; }
+    const QByteArray& display() const { return m_display; }
+    void release()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+        m_connection = nullptr;
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    QByteArray m_display;
+    bool m_refused = false;
+};
+
 constexpr char kUsage[] =
     "Usage: sonelle [--home DIR] [--minimized | --maximized] [FILE | URL ...]\n"
     "  FILE, URL      add to the playlist and play (a running player takes them)\n"
@@ -119,7 +181,13 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    DisplayHold display(argc, argv);
+    if (display.refused()) {
+        std::fprintf(stderr, "sonelle: cannot open the X display \"%s\"\n", display.display().constData());
+        return 1;
+    }
     QApplication app(argc, argv);
+    display.release();
     QApplication::setApplicationName(QStringLiteral("sonelle"));
     // The window's class and icon as the desktop entry names them (sonelle.desktop).
     QGuiApplication::setDesktopFileName(QStringLiteral("sonelle"));

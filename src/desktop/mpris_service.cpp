@@ -21,8 +21,8 @@ namespace sonelle::desktop {
 namespace {
 
 constexpr qint64 kUsPerSecond = 1'000'000;
-// While a song plays, the state is also looked at once a second: a stream's title, the
-// folder list and the SetMSN option change without a signal of the player.
+// While a song plays, the state is also looked at once a second: a stream's title and
+// the folder list change without a signal of the player.
 constexpr int kPollMs = 1000;
 // RequestName: fail rather than wait in the queue; the answers that give the name.
 constexpr uint kDoNotQueue = 4;
@@ -73,6 +73,7 @@ MprisService::~MprisService()
 bool MprisService::start(QDBusConnection bus)
 {
     m_bus = bus;
+    m_notification.setBus(bus);
     if (!bus.isConnected()) {
         std::fputs("sonelle: no session bus; media controls (MPRIS) are off\n", stderr);
         return false;
@@ -178,7 +179,7 @@ MprisSong MprisService::song() const
 
 QVariantMap MprisService::metadata() const
 {
-    return mprisMetadata(song(), m_player.SetMSN() == 1);
+    return mprisMetadata(song());
 }
 
 QString MprisService::trackId() const
@@ -322,6 +323,12 @@ void MprisService::refresh()
 {
     if (!m_onBus)
         return;
+    // A song that started while the notice was off is not announced later.
+    if (const MprisSong now = song(); now.serial != m_songSeen) {
+        m_songSeen = now.serial;
+        if (m_player.SetMSN() == 1)
+            m_notification.show(now);
+    }
     sendChanged(kRootInterface, rootProperties(), m_lastRoot);
     sendChanged(kPlayerInterface, playerProperties(), m_lastPlayer);
     if (playbackStatus() == QLatin1String("Playing"))

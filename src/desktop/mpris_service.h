@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/mpris_values.h"
+#include "desktop/song_notification.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -33,8 +34,9 @@ class MprisRoot;
 // property change with one PropertiesChanged per interface, sent from the event loop
 // after a burst of player signals, only for values that differ from those last sent.
 //
-// Transport control is always offered; the song's title, artist, album, address and
-// picture are published only while the player's SetMSN is 1.
+// Transport control and the song's title, artist, album, address and picture are always
+// offered. While the player's SetMSN is 1, each song that starts is also named in a
+// desktop notification (SongNotification).
 //
 // UI thread only; nothing here waits on the bus (the name is requested asynchronously).
 // Qt D-Bus gives the context of a call to the adaptors' slots through the object they
@@ -125,6 +127,8 @@ private:
     QString m_coverFile;
     QPointer<PlaylistModel> m_watched;
     QMetaObject::Connection m_watchedRows;
+    SongNotification m_notification;
+    quint64 m_songSeen = 0;  // the serial of the last song start looked at for the notice
 };
 
 }  // namespace sonelle::desktop

@@ -17,7 +17,7 @@ QString mprisTrackId(quint64 serial)
     return QStringLiteral("/org/sonelle/track/%1").arg(serial);
 }
 
-QVariantMap mprisMetadata(const MprisSong& song, bool publishTitle)
+QVariantMap mprisMetadata(const MprisSong& song)
 {
     QVariantMap map;
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(mprisTrackId(song.serial))));
@@ -25,8 +25,6 @@ QVariantMap mprisMetadata(const MprisSong& song, bool publishTitle)
         return map;
     if (song.lengthUs > 0)
         map.insert(QStringLiteral("mpris:length"), qlonglong(song.lengthUs));
-    if (!publishTitle)
-        return map;
     const auto put = [&map](const char* key, const QVariant& value, bool present) {
         if (present)
             map.insert(QLatin1String(key), value);

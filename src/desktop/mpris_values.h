@@ -22,10 +22,10 @@ struct MprisSong {
 // The object path of the MPRIS track id of a song start, or the "no track" path.
 QString mprisTrackId(quint64 serial);
 
-// The Metadata map of a song: mpris:trackid, mpris:length, and, when `publishTitle`,
-// xesam:title, xesam:artist (a list of one), xesam:album, xesam:url and mpris:artUrl
-// (file URLs). Empty texts are left out; serial 0 gives the "no track" id alone.
-QVariantMap mprisMetadata(const MprisSong& song, bool publishTitle);
+// The Metadata map of a song: mpris:trackid, mpris:length, xesam:title, xesam:artist (a
+// list of one), xesam:album, xesam:url and mpris:artUrl (file URLs). Empty texts are left
+// out; serial 0 gives the "no track" id alone.
+QVariantMap mprisMetadata(const MprisSong& song);
 
 // LoopIndex (1..5) as MPRIS shows it. "隨機播放" (5) loops for ever through random rows:
 // LoopStatus "Playlist" with Shuffle on.

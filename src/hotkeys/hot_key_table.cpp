@@ -16,6 +16,18 @@ QString hotKeyName(int number)
     return QString::number(number);
 }
 
+bool isWindowHotKey(int number, int code)
+{
+    constexpr int kFirstWindowCommand = 18;
+    constexpr int kVkA = 65, kVkZ = 90;
+    if (number >= kFirstWindowCommand && number <= kHotKeyCount)
+        return true;
+    const int modifiers = code / 1000;
+    const int key = code % 1000;
+    const bool ctrlOrCtrlShift = modifiers == kHotKeyCtrl || modifiers == (kHotKeyCtrl | kHotKeyShift);
+    return ctrlOrCtrlShift && key >= kVkA && key <= kVkZ;
+}
+
 int hotKeyCodeOf(const QString& text)
 {
     const int code = IniNumber(text);

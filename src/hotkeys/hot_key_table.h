@@ -52,6 +52,14 @@ inline constexpr std::array<HotKeyCommand, kHotKeyCount> kHotKeyCommands{{
     {22, u"反向選取", 2078},        // Ctrl+N
 }};
 
+// Whether command `number` on the chord `code` belongs to the player's window rather than
+// to the whole desktop: it then acts while the window is active and is never grabbed
+// from other programs. Commands 18-22 (clear, search, search next, select all, select
+// none) work on the player's own lists; and a chord of Ctrl, alone or with Shift, on a
+// letter is an editing or file key of nearly every program (Ctrl+A, Ctrl+F, Ctrl+O ...),
+// whichever command it is stored for.
+bool isWindowHotKey(int number, int code);
+
 // The registration name of command n: its number in decimal ("1" .. "22").
 QString hotKeyName(int number);
 

@@ -137,6 +137,27 @@ int virtualKeyOfQtKey(int qtKey, bool keypad)
     return 0;
 }
 
+int qtKeyOfVirtualKey(int virtualKey, bool& keypad)
+{
+    keypad = false;
+    if (virtualKey >= kVkA && virtualKey <= kVkZ)
+        return Qt::Key_A + (virtualKey - kVkA);
+    if (virtualKey >= kVk0 && virtualKey <= kVk9)
+        return Qt::Key_0 + (virtualKey - kVk0);
+    if (virtualKey >= kVkF1 && virtualKey <= kVkF24)
+        return Qt::Key_F1 + (virtualKey - kVkF1);
+    if (virtualKey >= kVkNumpad0 && virtualKey <= kVkNumpad9) {
+        keypad = true;
+        return Qt::Key_0 + (virtualKey - kVkNumpad0);
+    }
+    // The first entry of a number is its main key (Return before the keypad's Enter).
+    const NamedKey* named = findNamed([virtualKey](const NamedKey& key) { return key.virtualKey == virtualKey; });
+    if (!named)
+        return 0;
+    keypad = named->keypad;
+    return named->qtKey;
+}
+
 bool isExtendedVirtualKey(int virtualKey)
 {
     return (virtualKey >= 33 && virtualKey <= 40) || virtualKey == 45 || virtualKey == 46;

@@ -19,6 +19,10 @@ uint32_t keysymOfVirtualKey(int virtualKey);
 // for the modifier keys themselves.
 int virtualKeyOfQtKey(int qtKey, bool keypad);
 
+// The Qt key code of a virtual key, the reverse of virtualKeyOfQtKey: `keypad` is set
+// when the key is one of the numeric keypad's. 0 for a number without a key here.
+int qtKeyOfVirtualKey(int virtualKey, bool& keypad);
+
 // Whether a virtual key lies in the separate cursor block (the keys Windows marks as
 // extended: arrows, Insert, Delete, Home, End, Page Up, Page Down).
 bool isExtendedVirtualKey(int virtualKey);

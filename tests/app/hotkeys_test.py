@@ -35,11 +35,25 @@ def tearDownModule():
 class OtherXClient:
     """Another program holding key chords: root-window grabs through libX11."""
 
+    CTRL = 0x4
     ALT = 0x8
     LOCKS = (0, 0x2, 0x10, 0x12)
+    BAD_ACCESS = 10
+
+    class ErrorEvent(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p), ("resourceid", ctypes.c_ulong),
+                    ("serial", ctypes.c_ulong), ("error_code", ctypes.c_ubyte),
+                    ("request_code", ctypes.c_ubyte), ("minor_code", ctypes.c_ubyte)]
 
     def __init__(self):
         self.x = ctypes.CDLL("libX11.so.6")
+        # A refused grab is an X error; recorded rather than ending this process.
+        self.errors = []
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(self.ErrorEvent))
+        self.handler = handler_type(lambda _display, event: self.errors.append(event.contents.error_code) or 0)
+        self.x.XSetErrorHandler.argtypes = [handler_type]
+        self.x.XSetErrorHandler.restype = ctypes.c_void_p
+        self.x.XSetErrorHandler(self.handler)
         self.x.XOpenDisplay.restype = ctypes.c_void_p
         self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
         self.x.XDefaultRootWindow.restype = ctypes.c_ulong
@@ -57,10 +71,13 @@ class OtherXClient:
         self.root = self.x.XDefaultRootWindow(self.display)
 
     def grab(self, keysym_name, modifiers):
+        """True when every lock variant of the chord was granted (none held by another client)."""
         code = self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(keysym_name.encode()))
+        del self.errors[:]
         for lock in self.LOCKS:
             self.x.XGrabKey(self.display, code, modifiers | lock, self.root, 0, 1, 1)
         self.x.XSync(self.display, 0)
+        return self.BAD_ACCESS not in self.errors
 
     def close(self):
         self.x.XCloseDisplay(self.display)
@@ -92,6 +109,12 @@ class HotKeyCase(WindowCase):
         self.assertEqual(keys, {}, "keys not in the default file")
         with open(path, "w", encoding="utf-16") as f:
             f.write("\r\n".join(lines) + "\r\n")
+
+    def focus(self, w):
+        """The player's window takes the keyboard, as a click on it would (no window
+        manager here to activate it)."""
+        subprocess.run(["xdotool", "windowfocus", "--sync", w.window_id], check=True)
+        time.sleep(0.5)
 
     def volume(self, w):
         return w.find("slider", "音量").queryValue().currentValue
@@ -130,7 +153,9 @@ class GlobalKeys(HotKeyCase):
         key("alt+F3")  # stop
         self.assertTrue(wait_until(lambda: w.status() == "已停止 ..."), w.status())
 
-        # Ctrl+A selects every row, Ctrl+N none, whatever was selected before.
+        # In the window, Ctrl+A selects every row, Ctrl+N none, whatever was selected
+        # before.
+        self.focus(w)
         key("ctrl+a")
         self.assertTrue(wait_until(lambda: self.selected_rows(w) == 3), self.selected_rows(w))
         key("ctrl+n")
@@ -184,6 +209,37 @@ class GlobalKeys(HotKeyCase):
             self.assertEqual(w.terminate(), 0)
         finally:
             other.close()
+
+    def test_the_list_chords_are_window_keys_other_programs_can_grab(self):
+        self.playlist(self.songs([440, 1000, 1500], 30))
+        self.settings_with(HotKey=1)
+        w = self.start()
+        before = self.selected_rows(w)
+        self.assertNotEqual(before, 3)
+        other = OtherXClient()
+        try:
+            # Clear, search, search next, select all, select none, and Ctrl+F (add files):
+            # editing keys of every program, never taken from the desktop.
+            for name, modifiers in (("a", other.CTRL), ("x", other.CTRL), ("n", other.CTRL),
+                                    ("f", other.CTRL), ("F3", 0), ("F3", other.CTRL),
+                                    ("o", other.CTRL), ("h", other.CTRL)):
+                self.assertTrue(other.grab(name, modifiers), "held by the player: %s %d" % (name, modifiers))
+            # The transport chords stay the player's.
+            self.assertFalse(other.grab("F1", other.ALT))
+            key("alt+F1")
+            self.assertTrue(wait_until(lambda: w.caption() == "Song 1"), w.caption())
+            key("ctrl+a")  # the other client's now
+            time.sleep(1.0)
+            self.assertEqual(self.selected_rows(w), before)
+        finally:
+            other.close()
+        # Released there, the chords act in the player's active window again.
+        self.focus(w)
+        key("ctrl+a")
+        self.assertTrue(wait_until(lambda: self.selected_rows(w) == 3), self.selected_rows(w))
+        key("ctrl+n")
+        self.assertTrue(wait_until(lambda: self.selected_rows(w) == 0), self.selected_rows(w))
+        self.assertEqual(w.terminate(), 0)
 
     def player_windows(self, w):
         return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(w.proc.pid)],

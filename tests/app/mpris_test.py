@@ -11,6 +11,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -60,6 +61,63 @@ def dbus_send(*args):
 def set_property(name, value):
     """Properties.Set of a Player property; value in dbus-send's notation (variant:...)."""
     return dbus_send("org.freedesktop.DBus.Properties.Set", "string:" + PLAYER, "string:" + name, value)
+
+
+NOTIFICATIONS_XML = """<node><interface name="org.freedesktop.Notifications">
+<method name="Notify"><arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+<arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+<arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/></method>
+<method name="GetCapabilities"><arg type="as" direction="out"/></method>
+<method name="CloseNotification"><arg type="u" direction="in"/></method>
+<method name="GetServerInformation"><arg type="s" direction="out"/><arg type="s" direction="out"/>
+<arg type="s" direction="out"/><arg type="s" direction="out"/></method>
+</interface></node>"""
+
+# A notification server on the test's bus (the interface above as its first argument):
+# answers Notify with ids 1, 2, ... and prints each call as a line of JSON.
+NOTIFICATION_SERVER = r"""
+import json, sys
+from gi.repository import Gio, GLib
+node = Gio.DBusNodeInfo.new_for_xml(sys.argv[1])
+shown = [0]
+def call(connection, sender, path, interface, method, parameters, invocation):
+    if method == "Notify":
+        a = parameters.unpack()
+        shown[0] += 1
+        print(json.dumps({"app": a[0], "replaces": a[1], "summary": a[3], "body": a[4]}), flush=True)
+        invocation.return_value(GLib.Variant("(u)", (shown[0],)))
+    elif method == "GetCapabilities":
+        invocation.return_value(GLib.Variant("(as)", (["body"],)))
+    elif method == "GetServerInformation":
+        invocation.return_value(GLib.Variant("(ssss)", ("test", "test", "1", "1.2")))
+    else:
+        invocation.return_value(None)
+def on_bus(connection, name):
+    connection.register_object("/org/freedesktop/Notifications", node.interfaces[0], call, None, None)
+Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.Notifications", Gio.BusNameOwnerFlags.NONE,
+                 on_bus, lambda c, n: print("ready", flush=True), None)
+GLib.MainLoop().run()
+"""
+
+
+class NotificationServer:
+    def __init__(self):
+        self.proc = subprocess.Popen(["/usr/bin/python3", "-c", NOTIFICATION_SERVER, NOTIFICATIONS_XML],
+                                     stdout=subprocess.PIPE, text=True)
+        self.notices = []
+        if self.proc.stdout.readline().strip() != "ready":
+            self.stop()
+            raise AssertionError("the notification server did not start")
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.notices.append(json.loads(line))
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
 
 
 class MprisCase(unittest.TestCase):
@@ -189,21 +247,41 @@ class Transport(MprisCase):
         self.assertLess(titles.index("Song 1"), titles.index("Song 2"))
         self.assertEqual(self.setting("SavedVolume"), "50")
 
-    def test_without_the_notice_option_no_title_is_published_but_transport_works(self):
-        self.playlist()
-        self.settings(SetMSN=0)
-        w = self.start()
-        pc("play")
-        self.assertComes(lambda: out("status") == "Playing")
-        self.assertComes(lambda: out("metadata", "mpris:length") == str(SONG_SECONDS * 1000000))
-        everything = out("metadata")
-        for private in ("Song", "Artist", "專輯", "song1.wav", "xesam:"):
-            self.assertNotIn(private, everything)
-        pc("next")
-        self.assertComes(lambda: w.caption() == "Artist 2 [專輯]Song 2")
-        pc("pause")
-        self.assertComes(lambda: out("status") == "Paused")
-        self.assertEqual(w.terminate(), 0)
+    def test_the_song_is_always_published_and_the_notice_option_adds_a_notification_per_song(self):
+        server = NotificationServer()
+        try:
+            for set_msn in (0, 1):
+                del server.notices[:]
+                self.playlist()  # from the first song again
+                self.settings(SetMSN=set_msn)
+                w = self.start()
+                pc("play")
+                self.assertComes(lambda: out("metadata", "xesam:title") == "Song 1", out("metadata"))
+                self.assertEqual(out("metadata", "xesam:artist"), "Artist 1")
+                self.assertEqual(out("metadata", "xesam:album"), "專輯")
+                self.assertEqual(out("metadata", "xesam:url"), "file://" + os.path.join(_music, "song1.wav"))
+                pc("next")
+                self.assertComes(lambda: out("metadata", "xesam:title") == "Song 2")
+                if set_msn:
+                    self.assertComes(lambda: len(server.notices) == 2, server.notices)
+                    first, second = server.notices
+                    self.assertEqual((first["summary"], first["body"], first["replaces"]),
+                                     ("Song 1", "Artist 1 — 專輯", 0))
+                    # The second takes the place of the first.
+                    self.assertEqual((second["summary"], second["replaces"]), ("Song 2", 1))
+                    self.assertEqual(first["app"], "Sonelle")
+                else:
+                    time.sleep(1.5)
+                    self.assertEqual(server.notices, [])
+                pc("pause")
+                self.assertComes(lambda: out("status") == "Paused")
+                time.sleep(1.0)
+                self.assertEqual(len(server.notices), 2 * set_msn)  # pausing announces nothing
+                self.assertEqual(w.terminate(), 0)
+                self.windows.remove(w)
+                w.close()
+        finally:
+            server.stop()
 
 
 class WindowAndExit(MprisCase):
@@ -255,6 +333,19 @@ class Files(MprisCase):
         self.assertEqual(second.returncode, 0, second.stderr)
         self.assertEqual(second.stderr, "")
         self.assertComes(lambda: out("metadata", "xesam:url") == "file://" + song2)
+        self.assertEqual(w.terminate(), 0)
+
+
+    def test_a_file_opened_through_open_uri_shows_its_tag_title_with_the_default_settings(self):
+        tagged = os.path.join(self.home, "tagged song.flac")
+        subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=550:duration=20",
+                        "-metadata", "title=晨光序曲", "-metadata", "artist=某樂團", "-metadata", "album=第一張",
+                        tagged], check=True)
+        w = self.start()
+        self.assertEqual(dbus_send(PLAYER + ".OpenUri", "string:file://" + tagged.replace(" ", "%20"))[0], 0)
+        self.assertComes(lambda: out("metadata", "xesam:title") == "晨光序曲", out("metadata"))
+        self.assertComes(lambda: out("metadata", "xesam:artist") == "某樂團", out("metadata"))
+        self.assertEqual(out("metadata", "xesam:album"), "第一張")
         self.assertEqual(w.terminate(), 0)
 
 

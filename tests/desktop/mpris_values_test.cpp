@@ -89,7 +89,7 @@ MprisSong aSong()
 
 TEST(Metadata, PublishesTheSongWithItsTypes)
 {
-    const QVariantMap map = mprisMetadata(aSong(), true);
+    const QVariantMap map = mprisMetadata(aSong());
     EXPECT_EQ(map.value("mpris:trackid").value<QDBusObjectPath>().path(), "/org/sonelle/track/7");
     EXPECT_EQ(map.value("mpris:length").userType(), QMetaType::LongLong);
     EXPECT_EQ(map.value("mpris:length").toLongLong(), 215'000'000);
@@ -100,12 +100,6 @@ TEST(Metadata, PublishesTheSongWithItsTypes)
     EXPECT_EQ(map.value("mpris:artUrl").toString(), "file:///run/user/1/sonelle/cover.jpg");
 }
 
-TEST(Metadata, WithoutTheNoticeOptionOnlyTheTrackAndItsLengthShow)
-{
-    const QVariantMap map = mprisMetadata(aSong(), false);
-    EXPECT_EQ(map.keys(), (QStringList{"mpris:length", "mpris:trackid"}));
-}
-
 TEST(Metadata, StreamsAndEmptyFields)
 {
     MprisSong stream;
@@ -113,14 +107,14 @@ TEST(Metadata, StreamsAndEmptyFields)
     stream.stream = true;
     stream.location = QStringLiteral("http://127.0.0.1:8000/x.mp3");
     stream.title = QStringLiteral("Live");
-    const QVariantMap map = mprisMetadata(stream, true);
+    const QVariantMap map = mprisMetadata(stream);
     EXPECT_EQ(map.value("xesam:url").toString(), stream.location);
     EXPECT_FALSE(map.contains("mpris:length"));
     EXPECT_FALSE(map.contains("xesam:artist"));
     EXPECT_FALSE(map.contains("xesam:album"));
     EXPECT_FALSE(map.contains("mpris:artUrl"));
 
-    const QVariantMap nothing = mprisMetadata(MprisSong{}, true);
+    const QVariantMap nothing = mprisMetadata(MprisSong{});
     EXPECT_EQ(nothing.keys(), QStringList{"mpris:trackid"});
     EXPECT_EQ(nothing.value("mpris:trackid").value<QDBusObjectPath>().path(),
               "/org/mpris/MediaPlayer2/TrackList/NoTrack");

@@ -272,7 +272,16 @@ TEST(VirtualKeys, KeysymsAndQtKeysAgree)
     for (const auto& c : cases) {
         EXPECT_EQ(keysymOfVirtualKey(c.virtualKey), c.keysym) << c.virtualKey;
         EXPECT_EQ(virtualKeyOfQtKey(c.qtKey, c.keypad), c.virtualKey) << c.virtualKey;
+        bool keypad = !c.keypad;
+        EXPECT_EQ(qtKeyOfVirtualKey(c.virtualKey, keypad), c.qtKey) << c.virtualKey;
+        EXPECT_EQ(keypad, c.keypad) << c.virtualKey;
     }
+    // A number two keys share gives the main one.
+    bool keypad = true;
+    EXPECT_EQ(qtKeyOfVirtualKey(13, keypad), int(Qt::Key_Return));
+    EXPECT_FALSE(keypad);
+    for (int none : {0, 1, 200, 255, -1, 1000})
+        EXPECT_EQ(qtKeyOfVirtualKey(none, keypad), 0) << none;
     // Shift gives the key's other symbol; the key is what counts.
     EXPECT_EQ(virtualKeyOfQtKey(Qt::Key_Exclam, false), 49);
     EXPECT_EQ(virtualKeyOfQtKey(Qt::Key_Asterisk, false), 56);

@@ -5,6 +5,7 @@
 #include "core/ini_file.h"
 #include "core/settings_store.h"
 #include "hotkeys/hot_key_registrar.h"
+#include "hotkeys/hot_key_router.h"
 #include "hotkeys/hot_key_settings.h"
 #include "hotkeys/hot_key_table.h"
 #include "support/recording_registrar.h"
@@ -173,4 +174,68 @@ TEST(WriteDefaultHotKeys, TheTwentyThreeKeysReachTheFileInOneWrite)
     EXPECT_EQ(store.writeCount(), 1);
     EXPECT_EQ(ReadIni("HotKey", "Count", settings), "22");
     EXPECT_EQ(ReadIni("HotKey", "HotKey1", settings), "1112");
+}
+
+TEST(WindowHotKeys, TheListCommandsAndCtrlLetterChordsStayWithTheWindow)
+{
+    // The defaults: 15-17 (Ctrl+F, Ctrl+O, Ctrl+H) by their chords, 18-22 by their number.
+    QList<int> window;
+    for (const HotKeyCommand& command : kHotKeyCommands)
+        if (isWindowHotKey(command.number, command.defaultCode))
+            window.append(command.number);
+    EXPECT_EQ(window, QList<int>({15, 16, 17, 18, 19, 20, 21, 22}));
+
+    const struct {
+        int number;
+        int code;
+        bool window;
+    } cases[] = {
+        {1, 2065, true},    // Ctrl+A on play
+        {1, 6090, true},    // Ctrl+Shift+Z
+        {1, 3065, false},   // Alt+Ctrl+A
+        {1, 10065, false},  // Ctrl+Win+A
+        {1, 2048, false},   // Ctrl+0
+        {1, 2112, false},   // Ctrl+F1
+        {1, 65, false},     // A alone
+        {1, 4065, false},   // Shift+A
+        {20, 1112, true},   // search next on Alt+F1
+        {18, 0, true},      {17, 1069, false}, {23, 114, false}, {0, 114, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isWindowHotKey(c.number, c.code), c.window) << c.number << " " << c.code;
+}
+
+TEST(HotKeyRouter, EachHotKeyGoesToOneSideAndIsReleasedThere)
+{
+    RecordingRegistrar desktop;
+    RecordingRegistrar window;
+    HotKeyRouter router(desktop, window);
+    const TempHome home;
+    SettingsStore store(settingsWith(home, {{"Count", "22"}}));
+    WriteDefaultHotKeys(store);
+    EXPECT_EQ(RegisterAllHotKeys(router, store), 22);
+    EXPECT_EQ(desktop.heldCount(), 14);
+    EXPECT_EQ(window.heldCount(), 8);
+    EXPECT_EQ(desktop.heldCode("1"), 1112);
+    EXPECT_EQ(desktop.heldCode("14"), 2112);
+    EXPECT_EQ(window.heldCode("15"), 2070);
+    EXPECT_EQ(window.heldCode("20"), 114);
+    EXPECT_EQ(window.heldCode("1"), -1);
+
+    // A name held on either side is refused; a side's refusal leaves nothing held.
+    EXPECT_FALSE(router.mAddHotKey("1", 65, 2));
+    EXPECT_FALSE(router.mAddHotKey("21", 112, 1));
+    desktop.taken.insert(1090);
+    EXPECT_FALSE(router.mAddHotKey("x", 90, 1));
+    EXPECT_FALSE(router.mDeleteHotKey("x"));
+
+    // Deleting goes to the side holding the name, and a name moves sides with its chord.
+    EXPECT_TRUE(router.mDeleteHotKey("15"));
+    EXPECT_EQ(window.heldCode("15"), -1);
+    EXPECT_TRUE(router.mAddHotKey("15", 70, 3));  // Alt+Ctrl+F: the desktop's
+    EXPECT_EQ(desktop.heldCode("15"), 3070);
+    UnregisterAllHotKeys(router);
+    EXPECT_EQ(desktop.heldCount(), 0);
+    EXPECT_EQ(window.heldCount(), 0);
+    EXPECT_FALSE(router.mDeleteHotKey("1"));
 }

@@ -140,4 +140,71 @@ TEST_F(LazyTagsFixture, EveryRowEndsWithItsOwnFilesTagsAlsoAfterASortMidWay)
     }
 }
 
+TEST_F(LazyTagsFixture, TheRowsNotDrawnAreReadInTheBackgroundUntilTheTotalCountsEverySong)
+{
+    constexpr int kCount = 600;
+    sonelle::testing::TempHome music;
+    QHash<QString, int> numberOf;
+    qint64 totalSeconds = 0;
+    std::vector<clsItem> added;
+    for (int i = 0; i < kCount; ++i) {
+        const int n = (i * 7) % kCount;  // not in the order of the paths, which a sort then restores
+        const QString file = music.file(QStringLiteral("g%1.wav").arg(n, 3, 10, QLatin1Char('0')));
+        ASSERT_TRUE(sonelle::testing::writeBytes(file, taggedWav(QByteArray("Tune ") + QByteArray::number(n), "2001",
+                                                               1 + n % 3)));
+        numberOf.insert(file, n);
+        totalSeconds += 1 + n % 3;
+        added.push_back(localSong(file));
+    }
+    // One that cannot be read (gone since it was added): tried once by the background
+    // pass, not for ever.
+    const QString broken = music.file(QStringLiteral("gone.wav"));
+    added.push_back(localSong(broken));
+    songs().appendSongs(std::move(added));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(list().ListCount(), kCount + 1);
+
+    // Scrolled to the middle: the rows on screen are read before the rest.
+    QScrollBar* bar = list().hwnd()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int top = list().TopItem();
+    ASSERT_GT(top, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsTagged(list().TopItem(), list().BottomItem()); }, 60000));
+    int tagged = 0;
+    for (int row = 0; row < kCount; ++row)
+        tagged += songs().Songs().Tag(row) != 0;
+    EXPECT_LT(tagged, kCount / 2) << "the rows on screen were not read first";
+
+    // Rows move while the pass is under way; it follows the songs, not the rows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return songs().TotalSeconds() > totalSeconds / 3; }, 120000));
+    clickHeader(4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return songs().TotalSeconds() == totalSeconds; }, 240000))
+        << songs().GetListTimes().toStdString();
+    for (int row = 0; row < kCount + 1; ++row) {
+        const clsItem& song = songs().Songs().Item(row);
+        if (song.File == broken) {
+            EXPECT_EQ(song.Tag, 0);
+            continue;
+        }
+        ASSERT_EQ(song.Title, QStringLiteral("Tune %1").arg(numberOf.value(song.File, -1))) << "row " << row;
+    }
+    // Nothing more is asked of the worker: the broken file is not read again and again.
+    QTest::qWait(300);
+    EXPECT_EQ(room->tagReader().outstanding(), 0);
+
+    // Another list shown is read the same way; the reader ends at once mid-way.
+    std::vector<clsItem> more;
+    for (int n = 0; n < kCount; ++n)
+        more.push_back(localSong(music.file(QStringLiteral("g%1.wav").arg(n, 3, 10, QLatin1Char('0')))));
+    songs().ClearFile();
+    songs().appendSongs(std::move(more));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return songs().TotalSeconds() > 0; }, 60000));
+    QElapsedTimer ending;
+    ending.start();
+    room.reset();
+    EXPECT_LT(ending.elapsed(), 1000);
+    EXPECT_LT(songs().TotalSeconds(), totalSeconds);
+    QCoreApplication::processEvents();  // no answer lands on the reader gone
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/text_codec.h"
 #include "engine/player.h"
 #include "hotkeys/cls_hot_key.h"
+#include "hotkeys/hot_key_router.h"
 #include "hotkeys/hot_key_settings.h"
 #include "playlist/playlist_collection.h"
 #include "playlist/playlist_saver.h"
@@ -226,16 +227,18 @@ void frmMain::bindHotKeys()
     m_commands.showOptions = [this] { showOptions(); };
 
     m_hotKeys = std::make_unique<clsHotKey>();
-    connect(m_hotKeys.get(), &clsHotKey::HotKey, &m_hotKeyCommands,
-            [this](const QString& name) { m_hotKeyCommands.HotKey(name); });
+    m_hotKeyRouter = std::make_unique<HotKeyRouter>(*m_hotKeys, m_keys);
+    const auto run = [this](const QString& name) { m_hotKeyCommands.HotKey(name); };
+    connect(m_hotKeys.get(), &clsHotKey::HotKey, &m_hotKeyCommands, run);
+    connect(&m_keys, &WindowKeys::hotKey, &m_hotKeyCommands, run);
     if (m_session.settings.HotKey == 1)
-        RegisterAllHotKeys(*m_hotKeys, m_settings);
+        RegisterAllHotKeys(*m_hotKeyRouter, m_settings);
 }
 
 void frmMain::showOptions()
 {
-    if (!m_options && m_hotKeys) {
-        m_options = new frmOption(m_settings, m_session.settings, *m_hotKeys, this);
+    if (!m_options && m_hotKeyRouter) {
+        m_options = new frmOption(m_settings, m_session.settings, *m_hotKeyRouter, this);
         m_options->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_options, &frmOption::optionChanged, this, &frmMain::applyOption);
     }
@@ -506,6 +509,7 @@ bool frmMain::Form_Unload()
     m_tray.hide();
     if (m_options)
         m_options->close();
+    m_hotKeyRouter.reset();
     m_hotKeys.reset();  // every hotkey released
     savePlacementNow();
     // What the unload saved is on disk before the window goes, whatever ends the process

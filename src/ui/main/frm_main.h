@@ -27,6 +27,7 @@ class PlaylistCollection;
 class PlaylistRoom;
 class PlaylistSaver;
 class clsHotKey;
+class HotKeyRouter;
 class SettingsStore;
 class SizeGrip;
 class SongInfoRoom;
@@ -156,6 +157,7 @@ private:
     WindowKeys m_keys;
     HotKeyCommands m_hotKeyCommands;
     std::unique_ptr<clsHotKey> m_hotKeys;  // from Form_Load until the unload releases every hotkey
+    std::unique_ptr<HotKeyRouter> m_hotKeyRouter;  // over m_hotKeys and m_keys, as long as m_hotKeys
     QPointer<frmOption> m_options;
     std::unique_ptr<SongInfoRoom> m_songInfo;
     // Last, so that it goes before the panes it lives in.

@@ -14,6 +14,14 @@ namespace {
 // Reads handed to the worker at once: one being read, one ready behind it, so the
 // worker never waits for the window thread to pick the next.
 constexpr int kReadsAhead = 2;
+// Rows the background pass looks at in one turn of the event loop before it lets the
+// window run again (a long list of songs already read).
+constexpr int kSweepRowsPerTurn = 2000;
+
+bool needsReading(const clsItem& song)
+{
+    return song.Tag == 0 && song.Http == 0 && !song.File.isEmpty() && !isStreamAddress(song.File);
+}
 
 }  // namespace
 
@@ -21,6 +29,8 @@ LazyTagReader::LazyTagReader(PlaylistView& view, QObject* parent)
     : QObject(parent), m_view(view)
 {
     connect(&view, &PlaylistView::needsTags, this, &LazyTagReader::want);
+    connect(&view, &PlaylistView::shownListChanged, this, &LazyTagReader::restartSweep);
+    restartSweep();
 }
 
 void LazyTagReader::want(int row)
@@ -28,14 +38,13 @@ void LazyTagReader::want(int row)
     PlaylistModel* list = m_view.playlist();
     if (!list)
         return;
-    const clsItem& song = list->Songs().Item(row);
-    if (song.Tag != 0 || song.Http != 0 || song.File.isEmpty() || isStreamAddress(song.File))
+    if (!needsReading(list->Songs().Item(row)))
         return;
     watch(list);
     const quint64 id = list->songId(row);
     if (!m_known.insert({list, id}).second)
         return;
-    m_waiting.push_back({list, list, id, row, song.File});
+    m_waiting.push_back({list, list, id, row, list->Songs().File(row)});
     feed();
 }
 
@@ -55,6 +64,50 @@ void LazyTagReader::dropWaiting()
     for (const Request& request : m_waiting)
         m_known.erase({request.key, request.id});
     m_waiting.clear();
+    restartSweep();
+}
+
+void LazyTagReader::restartSweep()
+{
+    m_sweepRow = 0;
+    if (PlaylistModel* shown = m_view.playlist(); shown && shown != m_sweptList) {
+        m_sweptList = shown;
+        m_sweepFailed.clear();
+        // Its rows moving sends the pass back to the top, also while no row is drawn.
+        watch(shown);
+    }
+    if (!m_sweepQueued) {
+        m_sweepQueued = true;
+        QMetaObject::invokeMethod(this, &LazyTagReader::sweep, Qt::QueuedConnection);
+    }
+}
+
+void LazyTagReader::sweep()
+{
+    m_sweepQueued = false;
+    PlaylistModel* list = m_view.playlist();
+    if (!list || m_sweeping || m_reading >= kReadsAhead || !m_waiting.empty())
+        return;  // the drawn rows first; land() comes back here
+    if (list != m_sweptList) {
+        restartSweep();
+        return;
+    }
+    const int end = std::min(list->ListCount(), m_sweepRow + kSweepRowsPerTurn);
+    for (; m_sweepRow < end; ++m_sweepRow) {
+        const quint64 id = list->songId(m_sweepRow);
+        if (!needsReading(list->Songs().Item(m_sweepRow)) || m_known.count({list, id}) ||
+            m_sweepFailed.count({list, id}))
+            continue;
+        m_known.insert({list, id});
+        m_sweeping = true;
+        read({list, list, id, m_sweepRow, list->Songs().File(m_sweepRow), true});
+        ++m_sweepRow;
+        return;
+    }
+    if (m_sweepRow < list->ListCount()) {
+        m_sweepQueued = true;
+        QMetaObject::invokeMethod(this, &LazyTagReader::sweep, Qt::QueuedConnection);
+    }
 }
 
 void LazyTagReader::feed()
@@ -78,28 +131,42 @@ void LazyTagReader::feed()
                                               [&](const Request& a, const Request& b) { return distance(a) < distance(b); });
         const Request request = *nearest;
         m_waiting.erase(nearest);
-        ++m_reading;
-        m_worker.post([this, request] {
-            // On the worker thread: the one place a media file is opened.
-            clsItem song;
-            song.File = request.file;
-            const bool read = FillSongTags(song);
-            QMetaObject::invokeMethod(this, [this, request, read, song] { land(request, read, song); },
-                                      Qt::QueuedConnection);
-        });
+        read(request);
     }
+    if (m_waiting.empty())
+        sweep();
+}
+
+void LazyTagReader::read(const Request& request)
+{
+    ++m_reading;
+    m_worker.post([this, request] {
+        // On the worker thread: the one place a media file is opened.
+        clsItem song;
+        song.File = request.file;
+        const bool read = FillSongTags(song);
+        QMetaObject::invokeMethod(this, [this, request, read, song] { land(request, read, song); },
+                                  Qt::QueuedConnection);
+    });
 }
 
 void LazyTagReader::land(const Request& request, bool read, const clsItem& tags)
 {
     --m_reading;
     m_known.erase({request.key, request.id});
+    if (request.background) {
+        m_sweeping = false;
+        if (!read)
+            m_sweepFailed.insert({request.key, request.id});
+    }
     PlaylistModel* list = request.list;
     if (read && list) {
         const int row = list->rowOfSong(request.id, request.row);
-        const clsItem& song = list->Songs().Item(row);
-        if (row >= 0 && song.Tag == 0 && song.File == request.file)
-            list->setSongTags(row, tags);
+        if (row >= 0) {
+            const clsItem& song = list->Songs().Item(row);
+            if (song.Tag == 0 && song.File == request.file)
+                list->setSongTags(row, tags);
+        }
     }
     feed();
 }

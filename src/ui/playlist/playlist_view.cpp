@@ -112,6 +112,7 @@ void PlaylistView::setPlaylist(PlaylistModel* playlist)
     followSelection();
     // A list shown again comes back scrolled as it was left; a new one at its top.
     m_list.hwnd()->verticalScrollBar()->setValue(m_topRows.value(playlist, 0));
+    emit shownListChanged();
 }
 
 void PlaylistView::rememberTopRow(PlaylistModel* playlist, int row)

@@ -62,6 +62,8 @@ signals:
     // A row whose song's tags are unread (Tag 0) was drawn: its tags are wanted. The
     // list goes on showing what the song record holds until they are stored.
     void needsTags(int row);
+    // Another playlist (or none) is shown now.
+    void shownListChanged();
     // Selected rows were dropped on the playlist name at `namesRow`.
     void droppedOnName(int namesRow);
     // Files or folders were dropped on the list from another program (a file
