@@ -211,6 +211,7 @@ private:
         bool opened = false;
         bool missing = false;  // the local file does not exist
         FileTitleFields titleFields;  // a local file's own tags, read on the worker
+        std::optional<clsItem> rowTags;  // ... as a row whose tags are unread takes them
     };
     struct OpenJob {
         QString address;
@@ -219,13 +220,15 @@ private:
         int end = 0;
         QPointer<PlaylistModel> list;  // streams: the playlist whose row gets the station name
         std::function<void(const OpenOutcome&)> then;  // the caller's steps
+        bool lyrics = false;  // the Lyric option when the open was asked for
     };
     struct Retiring {
         audio::Handle handle;
         Timeline::TaskId task;
     };
 
-    TrackOpener::Result openOnWorker(const QString& address, bool network, const std::atomic<bool>& cancel) const;
+    // Worker thread: reads only `request`, the library and the hooks (set before any open).
+    TrackOpener::Result openOnWorker(const TrackOpener::Request& request, const std::atomic<bool>& cancel) const;
     void startOpen(OpenJob job);
     void cancelOpen();
     void openFinished(TrackOpener::Result result);
@@ -248,6 +251,9 @@ private:
                            const FileTitleFields& ownFields);
     // The row's fields become playingSong() when the row still holds `file`.
     void takePlayingSong(const QString& file, int row, const PlaylistModel* list);
+    // A row that still holds `file` with its tags unread (drawn rows read theirs on a
+    // worker of the view) takes the tags the open read, as that read would store them.
+    void storeRowTags(const QString& file, int row, PlaylistModel* list, const std::optional<clsItem>& tags);
     void setTimers(bool on);
     void setPlayShown(bool playShown);
     void setPositionRange(int minimum, int maximum);
