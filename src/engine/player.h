@@ -69,7 +69,9 @@ struct PlayerHooks {
 // Commands during a fade: play during the pause fade resumes (the pause never lands);
 // stop or a new track during a fade takes over at once, and the faded streams are freed
 // when their fades end; a newer open supersedes an older one still connecting, so only
-// the last of a burst of track changes plays.
+// the last of a burst of track changes plays. A pause while a track or station opens
+// cancels the open and pauses what plays then; Paused() is never set while a stream
+// plays.
 class Player : public QObject {
     Q_OBJECT
 
@@ -80,6 +82,7 @@ public:
            QObject* parent = nullptr);
     ~Player() override;
 
+    // Before the first open: the open's worker calls `openUrl`.
     void setHooks(PlayerHooks hooks) { m_hooks = std::move(hooks); }
     // The display titles (caption, tray tip, cover hand-over); optional.
     void setDisplayTitles(DisplayTitles* titles) { m_titles = titles; }
@@ -144,6 +147,8 @@ public:
 
     // --- transport (toolbar commands 3, 4, 5; the sliders; the mute bar) ---
     void PlayOrResume();
+    // Fades out and pauses what plays. During an open, the open is cancelled first; with
+    // nothing left to pause the player stops.
     void PausePlayback();
     void StopPlayback(bool fade);
     void SeekTo(int seconds);
