@@ -20,6 +20,20 @@ QPoint restoredPosition(int storedLeft, int storedTop, QSize screenTwips, QSize 
     return {left, top};
 }
 
+QRect fittedPlacement(QPoint position, QSize size, QRect available, QSize minimum)
+{
+    if (available.isEmpty())
+        return {position, size.expandedTo(minimum)};
+    const QSize fitted = size.boundedTo(available.size()).expandedTo(minimum);
+    // In 64 bits: the area's far edge less the size never overflows.
+    const auto fit = [](long long start, long long length, long long areaStart, long long areaLength) {
+        return int(std::max(areaStart, std::min(start, areaStart + areaLength - length)));
+    };
+    return {QPoint(fit(position.x(), fitted.width(), available.x(), available.width()),
+                   fit(position.y(), fitted.height(), available.y(), available.height())),
+            fitted};
+}
+
 int restoredState(ShowRequest request, int storedState)
 {
     switch (request) {

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
+
+#include <algorithm>
+#include <climits>
+
 namespace sonelle {
 
 class SettingsStore;
@@ -17,13 +22,29 @@ inline constexpr int kStateMaximized = 2;
 // plain start (a launcher's "show normally", which restores the stored state).
 enum class ShowRequest { Normal, Minimized, Maximized };
 
-constexpr int pixelsFromTwips(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
-constexpr int twipsFromPixels(int pixels) { return pixels * kTwipsPerPixel; }
+// Worked in 64 bits: any stored value converts without overflow (INT_MAX twips is
+// 143,165,576 pixels), and pixels saturate at the ends of the int range as twips.
+constexpr int pixelsFromTwips(int twips)
+{
+    return int((static_cast<long long>(twips) + kTwipsPerPixel / 2) / kTwipsPerPixel);
+}
+constexpr int twipsFromPixels(int pixels)
+{
+    return int(std::clamp(static_cast<long long>(pixels) * kTwipsPerPixel, static_cast<long long>(INT_MIN),
+                          static_cast<long long>(INT_MAX)));
+}
 
 // Position to restore, in twips (x = Left, y = Top). A stored top below 0 or more than
 // the screen height minus 1000 twips centres the window vertically, using the size the
 // window has now; likewise the left edge against the screen width.
 QPoint restoredPosition(int storedLeft, int storedTop, QSize screenTwips, QSize windowTwips);
+
+// A window at `position` with `size` (pixels; any int values) made to fit `available`,
+// the screen without its panels: each side no longer than the area's (nor shorter than
+// `minimum`, which wins on a screen too small for it), then moved the least that puts it
+// inside the area, its top-left corner kept on the area when it cannot fit whole. An
+// empty area leaves the size (bounded below by `minimum`) and the position as they are.
+QRect fittedPlacement(QPoint position, QSize size, QRect available, QSize minimum);
 
 // The state to apply: --maximized gives 2, --minimized 1, a plain start the stored one.
 int restoredState(ShowRequest request, int storedState);

@@ -1,6 +1,7 @@
 #include "engine/player.h"
 
 #include "core/app_title.h"
+#include "core/path_ops.h"
 #include "core/settings_store.h"
 #include "engine/info_text.h"
 #include "engine/now_playing.h"
@@ -9,6 +10,7 @@
 #include "lyrics/read_lyrics.h"
 #include "lyrics/track_lyrics.h"
 #include "tags/display_titles.h"
+#include "tags/tag_reader.h"
 
 #include <QFileInfo>
 
@@ -31,6 +33,13 @@ const QString kCancelled = QStringLiteral("已取消");
 const QString kMissingFile = QStringLiteral("檔案不存在");
 const QString kCannotOpen = QStringLiteral("無法開啟");
 const QString kNoStreamInfo = QStringLiteral("串流沒有標頭資訊");
+
+// Whether `row` of `list` (null for none) still holds the song of `file`: rows move and
+// go while an open runs.
+bool rowHolds(const PlaylistModel* list, int row, const QString& file)
+{
+    return list && row >= 0 && row < list->ListCount() && list->Songs().File(row) == file;
+}
 
 int volumeStepOf(int volume)
 {
@@ -73,8 +82,8 @@ Player::Player(audio::Library& library, PlayerSettings settings, Timeline* timel
       m_settings(std::move(settings)),
       m_ownTimeline(timeline ? nullptr : std::make_unique<QtTimeline>()),
       m_timeline(timeline ? timeline : m_ownTimeline.get()),
-      m_opener([this](const QString& address, bool network,
-                      const std::atomic<bool>& cancel) { return openOnWorker(address, network, cancel); },
+      m_opener([this](const TrackOpener::Request& request,
+                      const std::atomic<bool>& cancel) { return openOnWorker(request, cancel); },
                [this](quint64, TrackOpener::Result result) { openFinished(std::move(result)); })
 {
     m_settings.SavedVolume = std::clamp(m_settings.SavedVolume, 0, 100);
@@ -96,10 +105,11 @@ Player::~Player()
 
 // --- opening ---
 
-TrackOpener::Result Player::openOnWorker(const QString& address, bool network, const std::atomic<bool>& cancel) const
+TrackOpener::Result Player::openOnWorker(const TrackOpener::Request& request, const std::atomic<bool>& cancel) const
 {
     TrackOpener::Result result;
-    if (network) {
+    const QString& address = request.address;
+    if (request.network) {
         result.decoder = m_hooks.openUrl ? m_hooks.openUrl(address, cancel)
                                          : m_library.openUrlDecoder(address.toStdString(), &cancel);
         return result;
@@ -109,13 +119,22 @@ TrackOpener::Result Player::openOnWorker(const QString& address, bool network, c
         return result;
     }
     result.decoder = m_library.openFileDecoder(address.toStdString());
-    if (result.decoder)
-        result.titleFields = FolderModeTitleFields(address);
-    if (result.decoder && m_settings.Lyric == 1) {
+    if (!result.decoder)
+        return result;
+    // One MediaInfo read gives both the title fields and what a row whose tags are still
+    // unread takes; a file MediaInfo cannot read is titled by its name.
+    clsItem row;
+    row.File = address;
+    if (FillSongTags(row))
+        result.rowTags = row;
+    else
+        row.Title = FileTitle(address, true);
+    result.titleFields = FileTitleFields{row.Title, row.Artist, row.Album, row.Track, row.Year};
+    if (request.lyrics) {
         const QString lyricsFile = LyricsFileFor(address);
         if (!lyricsFile.isEmpty()) {
             clsSongArray lines;
-            ReadLyrics(lyricsFile, lines, m_settings.codePage);
+            ReadLyrics(lyricsFile, lines, request.lyricsCodePage);
             result.lyrics = std::move(lines);
         }
     }
@@ -136,9 +155,12 @@ void Player::startOpen(OpenJob job)
 {
     cancelOpen();
     const QString address = job.address;
-    const bool network = job.network;
+    // The Lyric option as it is now goes with the request: the worker never reads the
+    // settings, which the window thread may change while it opens.
+    job.lyrics = m_settings.Lyric == 1;
+    TrackOpener::Request request{address, job.network, job.lyrics, m_settings.codePage};
     m_job = std::move(job);
-    m_opener.open(address, network);
+    m_opener.open(std::move(request));
     emit opening(address);
 }
 
@@ -162,6 +184,7 @@ void Player::openFinished(TrackOpener::Result result)
     outcome.missing = result.missing;
     if (result.titleFields)
         outcome.titleFields = std::move(*result.titleFields);
+    outcome.rowTags = std::move(result.rowTags);
     QString reason = result.missing ? kMissingFile : kCannotOpen;
     if (result.decoder) {
         if (job.network) {
@@ -169,7 +192,7 @@ void Player::openFinished(TrackOpener::Result result)
         } else {
             outcome.opened = commitFile(job, std::move(result.decoder), reason);
             if (outcome.opened) {
-                if (m_settings.Lyric != 1) {
+                if (!job.lyrics) {
                     m_lyricLines.Clear();
                     setLyricsShown(false);
                 } else if (result.lyrics) {
@@ -240,9 +263,14 @@ bool Player::commitFile(const OpenJob& job, std::unique_ptr<audio::Decoder> deco
         FormatName(m_library, channel), ChannelText(m_library, channel), SampleRate(m_library, channel),
         BitRateText(m_library.streamGetFilePosition(channel, audio::FilePosition::End), length));
     if (job.end != 0) {
-        m_statusSuffix = QStringLiteral(" / ") + FormatDuration(job.end - job.start) + QStringLiteral(" | ") + info;
-        setPositionRange(job.start, job.end);
-        m_library.channelSetPosition(channel, m_library.channelSeconds2Bytes(channel, job.start));
+        // Stored CUE positions are whatever a store file holds: a start before the file's
+        // own start is its start (no seek reaches before it), and the span is worked out
+        // in double, so no pair of int positions overflows here or in the slider's range.
+        const int start = std::max(job.start, 0);
+        m_statusSuffix = QStringLiteral(" / ") + FormatDuration(double(job.end) - double(start))
+                         + QStringLiteral(" | ") + info;
+        setPositionRange(start, job.end);
+        m_library.channelSetPosition(channel, m_library.channelSeconds2Bytes(channel, start));
     } else {
         m_statusSuffix = QStringLiteral(" / ") + FormatDuration(length) + QStringLiteral(" | ") + info;
         setPositionRange(0, int(std::nearbyint(length)));
@@ -280,7 +308,7 @@ bool Player::commitStream(const OpenJob& job, std::unique_ptr<audio::Decoder> de
         suffix = QStringLiteral(" | ") + FormatName(m_library, channel) + QStringLiteral(" | ")
                  + StreamInfoText(parsed, ChannelText(m_library, channel), SampleRate(m_library, channel));
         PlaylistModel* list = job.list;
-        if (list && list->playing() >= 0 && list->Songs().File(list->playing()) == job.address) {
+        if (rowHolds(list, list ? list->playing() : -1, job.address)) {
             clsItem row = list->Songs().Item(list->playing());
             row.Title = parsed.stationName;
             row.Time = row.Tag ? 0 : row.Time;  // a stream has no duration to count twice
@@ -306,7 +334,9 @@ bool Player::commitStream(const OpenJob& job, std::unique_ptr<audio::Decoder> de
 
 void Player::startAndCrossFade()
 {
+    // What starts here plays: no pause is left standing over it.
     cancelPause();
+    m_paused = false;
     const audio::Handle channel = m_state.Channel;
     m_library.channelSetAttribute(channel, audio::Attribute::Volume, 0.0f);
     m_library.channelPlay(channel, false);
@@ -374,6 +404,17 @@ void Player::PlayOrResume()
 
 void Player::PausePlayback()
 {
+    // A pause while a track or station opens calls the open off: the stream that plays
+    // pauses, so nothing starts under the pause and the window, the tray and the media
+    // controls keep showing one paused song. With nothing to pause (nothing played, or
+    // the last track ran out while the next one opened) the player is stopped.
+    if (m_job) {
+        cancelOpen();
+        if (m_library.channelIsActive(m_state.Channel) == audio::Activity::Stopped) {
+            StopPlayback(false);
+            return;
+        }
+    }
     if (m_library.channelIsActive(m_state.Channel) == audio::Activity::Stopped)
         return;
     setPlayShown(true);
@@ -478,13 +519,14 @@ void Player::nPlaySoung(PlaylistModel& list)
                           }});
         return;
     }
-    const QString title = list.Songs().Title(row);
     startOpen(OpenJob{song.File, false, song.Offset, song.Length, nullptr,
-                      [this, file = song.File, row, listRef, title](const OpenOutcome& outcome) {
-                          if (outcome.opened)
+                      [this, file = song.File, row, listRef, title = song.Title](const OpenOutcome& outcome) {
+                          if (outcome.opened) {
+                              storeRowTags(file, row, listRef, outcome.rowTags);
                               takePlayingSong(file, row, listRef);
-                          m_currentTitle = title;
-                          emit trayTipChanged(QString::fromUtf8(kAppTitle) + QStringLiteral("\r\n") + title);
+                          }
+                          m_currentTitle = rowHolds(listRef, row, file) ? listRef->Songs().Title(row) : title;
+                          emit trayTipChanged(QString::fromUtf8(kAppTitle) + QStringLiteral("\r\n") + m_currentTitle);
                           afterPlaylistOpen(file, row, listRef, outcome.titleFields);
                       }});
 }
@@ -497,7 +539,7 @@ void Player::afterPlaylistOpen(const QString& file, int row, const QPointer<Play
         return;
     if (m_titles) {
         // The row is used only while it still holds the song that was asked for.
-        if (list && row < list->ListCount() && list->Songs().File(row) == file)
+        if (rowHolds(list, row, file))
             m_titles->UpdateFileTitle(file, row, list->Songs());
         else
             m_titles->UpdateFileTitle(file, ownFields);
@@ -508,10 +550,16 @@ void Player::afterPlaylistOpen(const QString& file, int row, const QPointer<Play
 
 void Player::takePlayingSong(const QString& file, int row, const PlaylistModel* list)
 {
-    if (list && row >= 0 && row < list->ListCount() && list->Songs().File(row) == file) {
+    if (rowHolds(list, row, file)) {
         m_playingSong = list->Songs().Item(row);
         m_playingSong.Http = m_playingSong.Http || m_isStream ? 1 : 0;
     }
+}
+
+void Player::storeRowTags(const QString& file, int row, PlaylistModel* list, const std::optional<clsItem>& tags)
+{
+    if (tags && rowHolds(list, row, file) && list->Songs().Item(row).Tag == 0)
+        list->setSongTags(row, *tags);
 }
 
 int Player::commandRows() const
@@ -582,7 +630,7 @@ void Player::playFolderRow(int row)
                           } else {
                               m_currentTitle = QFileInfo(file).completeBaseName();
                           }
-                          if (!folder || row >= folder->ListCount() || folder->Songs().File(row) != file)
+                          if (!rowHolds(folder, row, file))
                               return;  // the folder list changed meanwhile
                           folder->setPlaying(row);
                           writeSetting(QStringLiteral("LastSong"), row);

@@ -69,7 +69,9 @@ struct PlayerHooks {
 // Commands during a fade: play during the pause fade resumes (the pause never lands);
 // stop or a new track during a fade takes over at once, and the faded streams are freed
 // when their fades end; a newer open supersedes an older one still connecting, so only
-// the last of a burst of track changes plays.
+// the last of a burst of track changes plays. A pause while a track or station opens
+// cancels the open and pauses what plays then; Paused() is never set while a stream
+// plays.
 class Player : public QObject {
     Q_OBJECT
 
@@ -80,6 +82,7 @@ public:
            QObject* parent = nullptr);
     ~Player() override;
 
+    // Before the first open: the open's worker calls `openUrl`.
     void setHooks(PlayerHooks hooks) { m_hooks = std::move(hooks); }
     // The display titles (caption, tray tip, cover hand-over); optional.
     void setDisplayTitles(DisplayTitles* titles) { m_titles = titles; }
@@ -144,6 +147,8 @@ public:
 
     // --- transport (toolbar commands 3, 4, 5; the sliders; the mute bar) ---
     void PlayOrResume();
+    // Fades out and pauses what plays. During an open, the open is cancelled first; with
+    // nothing left to pause the player stops.
     void PausePlayback();
     void StopPlayback(bool fade);
     void SeekTo(int seconds);
@@ -211,6 +216,7 @@ private:
         bool opened = false;
         bool missing = false;  // the local file does not exist
         FileTitleFields titleFields;  // a local file's own tags, read on the worker
+        std::optional<clsItem> rowTags;  // ... as a row whose tags are unread takes them
     };
     struct OpenJob {
         QString address;
@@ -219,13 +225,15 @@ private:
         int end = 0;
         QPointer<PlaylistModel> list;  // streams: the playlist whose row gets the station name
         std::function<void(const OpenOutcome&)> then;  // the caller's steps
+        bool lyrics = false;  // the Lyric option when the open was asked for
     };
     struct Retiring {
         audio::Handle handle;
         Timeline::TaskId task;
     };
 
-    TrackOpener::Result openOnWorker(const QString& address, bool network, const std::atomic<bool>& cancel) const;
+    // Worker thread: reads only `request`, the library and the hooks (set before any open).
+    TrackOpener::Result openOnWorker(const TrackOpener::Request& request, const std::atomic<bool>& cancel) const;
     void startOpen(OpenJob job);
     void cancelOpen();
     void openFinished(TrackOpener::Result result);
@@ -248,6 +256,9 @@ private:
                            const FileTitleFields& ownFields);
     // The row's fields become playingSong() when the row still holds `file`.
     void takePlayingSong(const QString& file, int row, const PlaylistModel* list);
+    // A row that still holds `file` with its tags unread (drawn rows read theirs on a
+    // worker of the view) takes the tags the open read, as that read would store them.
+    void storeRowTags(const QString& file, int row, PlaylistModel* list, const std::optional<clsItem>& tags);
     void setTimers(bool on);
     void setPlayShown(bool playShown);
     void setPositionRange(int minimum, int maximum);

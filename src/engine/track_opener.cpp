@@ -38,14 +38,14 @@ TrackOpener::~TrackOpener()
         ::close(m_doneFd);
 }
 
-quint64 TrackOpener::open(const QString& address, bool network)
+quint64 TrackOpener::open(Request request)
 {
     const quint64 id = m_nextId++;
     {
         const std::lock_guard lock(m_lock);
         if (m_running)
             m_running->store(true);
-        m_waiting = Request{id, address, network, std::make_shared<std::atomic<bool>>(false)};
+        m_waiting = Pending{id, std::move(request), std::make_shared<std::atomic<bool>>(false)};
     }
     m_latest = id;
     m_wake.notify_one();
@@ -70,18 +70,18 @@ void TrackOpener::run()
         m_wake.wait(lock, [this] { return m_quit || m_waiting; });
         if (m_quit)
             return;
-        Request request = std::move(*m_waiting);
+        Pending pending = std::move(*m_waiting);
         m_waiting.reset();
-        m_running = request.cancel;
+        m_running = pending.cancel;
         lock.unlock();
 
         Result result;
-        if (!request.cancel->load())
-            result = m_open(request.address, request.network, *request.cancel);
+        if (!pending.cancel->load())
+            result = m_open(pending.request, *pending.cancel);
 
         lock.lock();
         m_running.reset();
-        if (request.cancel->load() || m_quit) {
+        if (pending.cancel->load() || m_quit) {
             // Superseded or cancelled: the decoder (and its network thread) ends here,
             // off the owner thread.
             lock.unlock();
@@ -89,7 +89,7 @@ void TrackOpener::run()
             lock.lock();
             continue;
         }
-        m_done.emplace_back(request.id, std::move(result));
+        m_done.emplace_back(pending.id, std::move(result));
         const std::uint64_t one = 1;
         // Never blocks: the count would have to reach 2^64 - 1 first.
         [[maybe_unused]] const ssize_t written = ::write(m_doneFd, &one, sizeof one);

@@ -35,6 +35,14 @@ namespace sonelle::engine {
 // atomics, which ThreadSanitizer cannot follow in an uninstrumented Qt).
 class TrackOpener : public QObject {
 public:
+    // What to open, with everything the open needs from the owner's settings taken when
+    // it is asked for, so the worker reads nothing the owner may change meanwhile.
+    struct Request {
+        QString address;
+        bool network = false;  // an internet address, else a local path
+        bool lyrics = false;   // also read the lyrics file beside a local file
+        QString lyricsCodePage;  // of a lyrics file without a byte-order mark
+    };
     // What an open gives: a decoder, or why there is none.
     struct Result {
         std::unique_ptr<audio::Decoder> decoder;
@@ -44,10 +52,12 @@ public:
         // A local file's display fields as its tags give them (MediaInfo), read here so
         // that the owner thread never opens the file for its title.
         std::optional<FileTitleFields> titleFields;
+        // The fields a playlist row takes from the file (Title … Year, Time; Tag 1), when
+        // MediaInfo could read it: a row started before its tags were read gets them.
+        std::optional<clsItem> rowTags;
     };
-    // Worker thread: opens `address` (a local path, or an internet address when `network`
-    // is set). Long waits must watch `cancel`.
-    using OpenFunction = std::function<Result(const QString& address, bool network, const std::atomic<bool>& cancel)>;
+    // Worker thread: opens the request's address. Long waits must watch `cancel`.
+    using OpenFunction = std::function<Result(const Request& request, const std::atomic<bool>& cancel)>;
 
     // Owner thread: the newest request ended; the decoder is null when the address could
     // not be opened.
@@ -57,16 +67,15 @@ public:
     ~TrackOpener() override;  // cancels; waits only for an open that ignores its flag
 
     // Starts an open and returns its request number (never 0).
-    quint64 open(const QString& address, bool network);
+    quint64 open(Request request);
     void cancel();
     // A request is waiting or running whose result has not been reported.
     bool busy() const { return m_latest != 0; }
 
 private:
-    struct Request {
+    struct Pending {
         quint64 id = 0;
-        QString address;
-        bool network = false;
+        Request request;
         std::shared_ptr<std::atomic<bool>> cancel;
     };
     void run();
@@ -80,7 +89,7 @@ private:
 
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::optional<Request> m_waiting;                // guarded by m_lock
+    std::optional<Pending> m_waiting;                // guarded by m_lock
     std::shared_ptr<std::atomic<bool>> m_running;    // guarded by m_lock: cancel flag in progress
     std::vector<std::pair<quint64, Result>> m_done;  // guarded by m_lock: finished opens, oldest first
     bool m_quit = false;                             // guarded by m_lock

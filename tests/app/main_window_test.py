@@ -195,6 +195,23 @@ class BadInput(WindowCase):
         self.started_and_stopped_cleanly(w)
         self.assertEqual(self.setting("PlayListCount"), "1")
 
+    def test_an_absurd_stored_size_gives_a_window_that_fits_the_screen_and_is_not_saved(self):
+        os.makedirs(os.path.join(self.home, "Setting"))
+        with open(os.path.join(self.home, "Setting", "Setting.ini"), "w", encoding="utf-16") as f:
+            f.write("[Windows]\nWidth=2147483647\nHeight=2147483647\nLeft=2147483647\nTop=690\nState=0\n")
+        w = self.start(accessible=False)
+        screen = [int(v) for v in subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True,
+                                                 text=True).stdout.split()]
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", w.window_id],
+                             capture_output=True, text=True).stdout
+        g = {k: int(v) for k, v in (line.split("=", 1) for line in out.split() if "=" in line)}
+        self.assertEqual((g["WIDTH"], g["HEIGHT"]), tuple(screen), g)  # a screen without panels
+        self.assertEqual((g["X"], g["Y"]), (0, 0), g)
+        w.screenshot(os.path.join(self.home, "fitted.png"))
+        self.assertEqual(w.terminate(), 0)
+        for key, pixels in (("Width", screen[0]), ("Height", screen[1])):
+            self.assertTrue(0 < int(self.setting(key)) <= pixels * 15, (key, self.setting(key)))
+
     def test_no_sound_device_falls_back_to_silence_with_a_notice(self):
         w = self.start(SONELLE_AUDIO_OUT="sdl", SDL_AUDIODRIVER="no-such-driver")
         self.started_and_stopped_cleanly(w)

@@ -320,6 +320,68 @@ class WindowAndExit(MprisCase):
         self.assertEqual(w.terminate(), 0)
 
 
+class StationConnect(MprisCase):
+    def test_play_pause_while_a_station_connects_pauses_what_plays_and_the_next_one_resumes_it(self):
+        """The station takes the connection and answers only after the media key's
+        PlayPause: nothing starts under the pause, and every view says Paused."""
+        import socket
+        import threading
+        stream = os.path.join(self.home, "late.mp3")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "sine=frequency=1000:duration=20", "-b:a", "64k", stream], check=True)
+        server = socket.socket()
+        server.bind(("127.0.0.1", 0))
+        server.listen(1)
+        connected, paused = threading.Event(), threading.Event()
+
+        def station():
+            try:
+                conn, _ = server.accept()
+            except OSError:
+                return
+            connected.set()
+            paused.wait(30)
+            try:
+                conn.sendall(b"ICY 200 OK\r\nicy-name: Late\r\ncontent-type: audio/mpeg\r\n\r\n")
+                with open(stream, "rb") as f:
+                    conn.sendall(f.read())
+            except OSError:
+                pass  # the player let go of the connection
+            conn.close()
+
+        serving = threading.Thread(target=station, daemon=True)
+        serving.start()
+        songs = [{"File": os.path.join(_music, "song1.wav"), "Title": "Song 1", "Time": SONG_SECONDS, "Tag": 1},
+                 {"File": "http://127.0.0.1:%d/live" % server.getsockname()[1], "Title": "Late", "Http": 1}]
+        subprocess.run([os.path.join(BUILD, "sonelle-tool"), "store", "write",
+                        os.path.join(self.home, "Playlist", "PlayList0.snl")],
+                       input=json.dumps({"Title": "測試", "Marked": 0, "Songs": songs}).encode(), check=True)
+        self.settings(SetMSN=1)  # the song's address is published
+        try:
+            w = self.start()
+            pc("play")
+            self.assertComes(lambda: out("status") == "Playing")
+            pc("next")
+            self.assertTrue(connected.wait(20), "the station was never asked for")
+            self.assertEqual(out("status"), "Playing")  # the song plays on while it connects
+            pc("play-pause")
+            self.assertComes(lambda: out("status") == "Paused")
+            paused.set()
+            serving.join(20)
+            time.sleep(1.5)  # a start that still came would show by now
+            self.assertEqual(out("status"), "Paused")
+            self.assertEqual(out("metadata", "xesam:url"), "file://" + os.path.join(_music, "song1.wav"))
+            pc("play-pause")
+            self.assertComes(lambda: out("status") == "Playing")
+            self.assertEqual(out("metadata", "xesam:url"), "file://" + os.path.join(_music, "song1.wav"))
+            pc("play-pause")
+            self.assertComes(lambda: out("status") == "Paused")
+            self.assertEqual(w.terminate(), 0)
+        finally:
+            paused.set()
+            server.close()
+
+
 class Files(MprisCase):
     def test_files_given_at_start_play_and_a_second_copy_hands_its_files_over(self):
         self.settings(SetMSN=1)

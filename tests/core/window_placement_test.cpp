@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace sonelle;
 using sonelle::testing::TempHome;
 
@@ -26,6 +28,46 @@ TEST(WindowPlacement, OffScreenEdgesAreCentred)
     };
     for (const auto& c : cases)
         EXPECT_EQ(restoredPosition(c.left, c.top, screen, window), c.expected) << c.left << "," << c.top;
+}
+
+TEST(WindowPlacement, TwipsConvertWithoutOverflowAtTheEndsOfTheRange)
+{
+    EXPECT_EQ(pixelsFromTwips(10000), 667);
+    EXPECT_EQ(pixelsFromTwips(INT_MAX), 143165576);
+    EXPECT_EQ(pixelsFromTwips(INT_MIN), -143165576);
+    EXPECT_EQ(twipsFromPixels(667), 10005);
+    EXPECT_EQ(twipsFromPixels(32767), 491505);
+    EXPECT_EQ(twipsFromPixels(INT_MAX / 10), INT_MAX);  // saturates
+    EXPECT_EQ(twipsFromPixels(INT_MIN / 10), INT_MIN);
+}
+
+TEST(WindowPlacement, TheWindowIsFittedToTheAvailableArea)
+{
+    // A 1280 x 1024 screen with a 24-pixel panel along its top; the window's smallest
+    // size is 600 x 407.
+    const QRect area(0, 24, 1280, 1000);
+    const QSize minimum(600, 407);
+    const struct {
+        QPoint position;
+        QSize size;
+        QRect expected;
+    } cases[] = {
+        {{46, 222}, {667, 400}, {46, 222, 667, 407}},                 // fits: only the minimum applies
+        {{46, 222}, {143165576, 143165576}, {0, 24, 1280, 1000}},     // 2147483647 twips a side
+        {{900, 800}, {667, 400}, {613, 617, 667, 407}},               // moved back inside
+        {{-300, 0}, {667, 500}, {0, 24, 667, 500}},                   // left of and above the area
+        {{INT_MAX, INT_MAX}, {INT_MAX, INT_MAX}, {0, 24, 1280, 1000}},
+        {{INT_MIN, INT_MIN}, {700, 500}, {0, 24, 700, 500}},
+        {{10, 30}, {-5, 0}, {10, 30, 600, 407}},                      // no size: the smallest
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fittedPlacement(c.position, c.size, area, minimum), c.expected)
+            << c.position.x() << "," << c.position.y() << " " << c.size.width() << "x" << c.size.height();
+
+    // A screen smaller than the smallest window: the smallest size, at the area's corner.
+    EXPECT_EQ(fittedPlacement({50, 50}, {2000, 2000}, QRect(0, 0, 500, 300), minimum), QRect(0, 0, 600, 407));
+    // Nothing known of the screen: the size bounded below only, the position kept.
+    EXPECT_EQ(fittedPlacement({5, 6}, {100, 900}, QRect(), minimum), QRect(5, 6, 600, 900));
 }
 
 TEST(WindowPlacement, CommandLineRequestsOverrideTheStoredState)

@@ -18,10 +18,12 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -57,6 +59,17 @@ protected:
         s_dir = nullptr;
     }
     static QString file(const QString& name) { return s_dir->filePath(name); }
+
+    // A copy of one of the files as "song.wav" in `dir` with `lyrics` beside it as
+    // "song.lrc"; empty when either cannot be written.
+    static QString songWithLyrics(const QTemporaryDir& dir, const QString& source, const QByteArray& lyrics)
+    {
+        const QString song = dir.filePath(QStringLiteral("song.wav"));
+        QFile lrc(dir.filePath(QStringLiteral("song.lrc")));
+        if (!QFile::copy(file(source), song) || !lrc.open(QIODevice::WriteOnly) || lrc.write(lyrics) != lyrics.size())
+            return {};
+        return song;
+    }
 
     static PlayerSettings settings(int loopIndex = kLoopDown)
     {
@@ -542,12 +555,8 @@ public:
 TEST_F(PlayerTest, HooksTitlesLyricsAndNotices)
 {
     QTemporaryDir dir;
-    const QString song = dir.filePath(QStringLiteral("song.wav"));
-    ASSERT_TRUE(QFile::copy(file("long.wav"), song));
-    QFile lrc(dir.filePath(QStringLiteral("song.lrc")));
-    ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
-    lrc.write("[00:01.00]first line\n[00:03.00]second line\n");
-    lrc.close();
+    const QString song = songWithLyrics(dir, QStringLiteral("long.wav"), "[00:01.00]first line\n[00:03.00]second line\n");
+    ASSERT_FALSE(song.isEmpty());
 
     PlayerSettings s = settings();
     s.Lyric = 1;
@@ -896,6 +905,272 @@ TEST_F(PlayerTest, ALostSoundDeviceLetsTheClockEndTheTrack)
         qunsetenv("SDL_AUDIODRIVER");
     else
         qputenv("SDL_AUDIODRIVER", driver);
+}
+
+}  // namespace
+
+namespace {
+
+// A station that answers only once the test lets it (or the open is called off).
+struct HeldStation {
+    std::atomic<bool> release{false};
+    std::unique_ptr<audio::Decoder> open(const std::atomic<bool>& cancel)
+    {
+        while (!release.load() && !cancel.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return std::make_unique<RadioSource>(
+            std::map<audio::TagKind, std::string>{{audio::TagKind::IcyHeaders, std::string("icy-br: 64\0\0", 12)}});
+    }
+};
+
+// Runs the event loop for `ms`: a result the worker still sent would arrive meanwhile.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// What the window, the tray and the media controls read of the transport: the play button
+// shows while stopped or paused, and the pause flag says which.
+struct Transport {
+    bool paused, playShown, clock, opening;
+    bool operator==(const Transport&) const = default;
+};
+Transport transportOf(const Player& player)
+{
+    return {player.Paused(), player.playShown(), player.clockRunning(), player.isOpening()};
+}
+void PrintTo(const Transport& t, std::ostream* os)
+{
+    *os << "paused " << t.paused << ", play shown " << t.playShown << ", clock " << t.clock << ", opening "
+        << t.opening;
+}
+
+TEST_F(PlayerTest, APauseWhileAStationConnectsCallsTheStartOffAndPausesTheSongThatPlays)
+{
+    PlayerRig rig(settings());
+    HeldStation station;
+    PlayerHooks hooks;
+    hooks.openUrl = [&](const QString&, const std::atomic<bool>& cancel) { return station.open(cancel); };
+    rig.player->setHooks(hooks);
+    rig.addRow(file("long.wav"));
+    rig.addRow(QStringLiteral("http://held.example/live"));
+    rig.playRow(0);
+    rig.render(1000);  // the fade-in
+    const audio::Handle song = rig.player->state().Channel;
+    ASSERT_NE(song, 0u);
+
+    rig.playlist.setPlaying(1);
+    rig.player->nPlaySoung(rig.playlist);
+    ASSERT_TRUE(rig.player->isOpening());
+    QSignalSpy failed(rig.player.get(), &Player::openFailed);
+    rig.player->runCommand(Command::Pause);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.at(0).at(1).toString(), QStringLiteral("已取消"));
+    // The station answers after the pause: nothing starts.
+    station.release.store(true);
+    spin(200);
+    rig.render(600);  // the pause fade ends
+    EXPECT_EQ(transportOf(*rig.player), (Transport{true, true, false, false}));
+    EXPECT_EQ(rig.player->state().Channel, song);
+    EXPECT_FALSE(rig.player->IsStream());
+    EXPECT_EQ(rig.library->channelIsActive(song), audio::Activity::Paused);
+    EXPECT_EQ(rig.player->playingSong().File, file("long.wav"));
+    const long paused = rig.frames();
+    rig.render(500);
+    EXPECT_LT(rig.peak(paused, at(0.5)), 1e-4f);
+
+    // The media key's next PlayPause (Play while paused) resumes that song; the one after
+    // pauses it again.
+    rig.command(Command::Play);
+    EXPECT_EQ(transportOf(*rig.player), (Transport{false, false, true, false}));
+    EXPECT_EQ(rig.player->state().Channel, song);
+    EXPECT_EQ(rig.library->channelIsActive(song), audio::Activity::Playing);
+    rig.render(900);
+    EXPECT_GT(rig.peak(rig.frames() - at(0.1), at(0.1)), 0.05f);  // the tone is at 1/8 of full scale
+    rig.command(Command::Pause);
+    EXPECT_EQ(transportOf(*rig.player), (Transport{true, true, false, false}));
+}
+
+TEST_F(PlayerTest, APauseWhileTheFirstStationConnectsLeavesThePlayerStopped)
+{
+    PlayerRig rig(settings());
+    HeldStation station;
+    PlayerHooks hooks;
+    hooks.openUrl = [&](const QString&, const std::atomic<bool>& cancel) { return station.open(cancel); };
+    rig.player->setHooks(hooks);
+    rig.addRow(QStringLiteral("http://held.example/live"));
+    rig.playlist.setPlaying(0);
+    rig.player->runCommand(Command::Play);
+    ASSERT_TRUE(rig.player->isOpening());
+    rig.player->runCommand(Command::Pause);
+    station.release.store(true);
+    spin(200);
+    EXPECT_EQ(transportOf(*rig.player), (Transport{false, true, false, false}));
+    EXPECT_EQ(rig.player->state().Channel, 0u);
+    EXPECT_EQ(rig.player->statusText(), QStringLiteral("已停止 ..."));
+    // Play then connects again, and the station plays unpaused.
+    rig.command(Command::Play);
+    rig.render(1000);
+    EXPECT_EQ(transportOf(*rig.player), (Transport{false, false, true, false}));
+    EXPECT_TRUE(rig.player->IsStream());
+}
+
+// Through the audio library's own connect: a loopback station that takes the connection
+// and holds its answer.
+TEST_F(PlayerTest, APauseWhileARealConnectWaitsLetsItGoAtOnce)
+{
+    QTcpServer held;
+    ASSERT_TRUE(held.listen(QHostAddress::LocalHost, 0));
+    PlayerRig rig(settings());
+    rig.addRow(file("long.wav"));
+    rig.addRow(QStringLiteral("http://127.0.0.1:%1/live").arg(held.serverPort()));
+    rig.playRow(0);
+    rig.render(1000);
+    rig.playlist.setPlaying(1);
+    rig.player->nPlaySoung(rig.playlist);
+    ASSERT_TRUE(held.waitForNewConnection(10000));  // the worker is inside the connect
+    rig.player->runCommand(Command::Pause);
+    rig.render(600);
+    EXPECT_EQ(transportOf(*rig.player), (Transport{true, true, false, false}));
+    QTcpSocket* answer = held.nextPendingConnection();
+    ASSERT_NE(answer, nullptr);
+    answer->write("ICY 200 OK\r\nicy-name: Late\r\ncontent-type: audio/mpeg\r\n\r\n");
+    answer->flush();
+    spin(300);
+    EXPECT_EQ(transportOf(*rig.player), (Transport{true, true, false, false}));
+    EXPECT_FALSE(rig.player->IsStream());
+}
+
+TEST_F(PlayerTest, WhateverStartsPlayingClearsAPause)
+{
+    PlayerRig rig(settings());
+    rig.addRow(file("long.wav"));
+    rig.playRow(0);
+    rig.render(1000);
+    rig.command(Command::Pause);
+    rig.render(600);
+    ASSERT_TRUE(rig.player->Paused());
+    rig.player->OpenFileTrack(file("b.wav"), 0, 0);
+    rig.settle();
+    EXPECT_FALSE(rig.player->Paused());
+    EXPECT_EQ(rig.library->channelIsActive(rig.player->state().Channel), audio::Activity::Playing);
+}
+
+}  // namespace
+
+namespace {
+
+// The Lyric option as it was when the song was asked for decides, whatever it is changed
+// to while the file opens.
+TEST_F(PlayerTest, TheLyricOptionGoesWithTheRequest)
+{
+    QTemporaryDir dir;
+    const QString song = songWithLyrics(dir, QStringLiteral("a.wav"), "[00:01.00]first line\n");
+    ASSERT_FALSE(song.isEmpty());
+    for (const int asked : {0, 1}) {
+        PlayerSettings s = settings();
+        s.Lyric = asked;
+        PlayerRig rig(s);
+        rig.addRow(song);
+        rig.playlist.setPlaying(0);
+        rig.player->nPlaySoung(rig.playlist);
+        rig.player->setLyric(1 - asked);
+        rig.settle();
+        ASSERT_NE(rig.player->state().Channel, 0u);
+        EXPECT_EQ(rig.player->LyricsShown(), asked == 1) << asked;
+    }
+}
+
+// Stored CUE positions are any 32-bit values a store file holds.
+TEST_F(PlayerTest, AbsurdStoredSegmentPositionsGiveSaneRanges)
+{
+    const struct {
+        int offset, length;
+        const char* suffix;  // how the status suffix begins
+        int minimum, maximum;
+    } cases[] = {
+        {INT_MIN, INT_MAX, " / 596523:14:07 | ", 0, INT_MAX},
+        {INT_MAX, INT_MIN, " / 0:00 | ", INT_MAX, INT_MAX},
+        {INT_MAX, -1, " / 0:00 | ", INT_MAX, INT_MAX},
+        {-5, 3, " / 0:03 | ", 0, 3},
+        {1, INT_MAX, " / 596523:14:06 | ", 1, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        PlayerRig rig(settings(kLoopOff));
+        rig.addRow(file("a.wav"), c.offset, c.length);
+        rig.playRow(0);
+        ASSERT_NE(rig.player->state().Channel, 0u) << c.offset;
+        EXPECT_TRUE(rig.player->StatusSuffix().startsWith(QString::fromUtf8(c.suffix)))
+            << c.offset << " " << c.length << ": " << rig.player->StatusSuffix().toStdString();
+        EXPECT_EQ(rig.player->positionMinimum(), c.minimum) << c.offset;
+        EXPECT_EQ(rig.player->positionMaximum(), c.maximum) << c.offset;
+        rig.clock(5);  // the song plays out or its range ends it
+        EXPECT_EQ(rig.player->statusText(), QStringLiteral("已停止 ...")) << c.offset;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A tagged song played before its row was drawn (so before the row's tags were read):
+// the open's own read gives the row, the title, the popup, the cover search and the song
+// the media controls publish its tags, and the total counts its time once.
+TEST_F(PlayerTest, ASongStartedBeforeItsRowIsReadIsShownByItsTags)
+{
+    QTemporaryDir dir;
+    const QString tagged = dir.filePath(QStringLiteral("n.mp3"));
+    ASSERT_TRUE(makeLavfiAudio(tagged, QStringLiteral("sine=frequency=440:duration=4:sample_rate=8000"),
+                               {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-b:a"), QStringLiteral("16k"),
+                                QStringLiteral("-metadata"), QStringLiteral("title=晚風"), QStringLiteral("-metadata"),
+                                QStringLiteral("artist=歌手"), QStringLiteral("-metadata"), QStringLiteral("album=專輯")}));
+    PlayerRig rig(settings(kLoopOff));
+    QStringList popups;
+    std::vector<CoverRequest> covers;
+    DisplayTitles titles({.setTrayTip = {},
+                          .clearPopupPicture = {},
+                          .lookUpCover = [&](const CoverRequest& request) { covers.push_back(request); },
+                          .showPopup = [&](const QString& text) { popups << text; }},
+                         true);
+    rig.player->setDisplayTitles(&titles);
+    QSignalSpy tips(rig.player.get(), &Player::trayTipChanged);
+    rig.addRow(tagged);  // Tag 0, titled "n" by its file name
+    rig.addRow(tagged);  // the same file again, read by the view already
+    clsItem read = rig.playlist.Songs().Item(1);
+    read.Title = QStringLiteral("我的標題");
+    read.Time = 4;
+    rig.playlist.setSongTags(1, read);
+    ASSERT_EQ(rig.playlist.TotalSeconds(), 4);
+
+    rig.playRow(0);
+    ASSERT_NE(rig.player->state().Channel, 0u);
+    const clsItem& row = rig.playlist.Songs().Item(0);
+    EXPECT_EQ(row.Tag, 1);
+    EXPECT_EQ(row.Title, QStringLiteral("晚風"));
+    EXPECT_EQ(row.Artist, QStringLiteral("歌手"));
+    EXPECT_EQ(row.Album, QStringLiteral("專輯"));
+    EXPECT_TRUE(row.Time == 3 || row.Time == 4) << row.Time;  // whole seconds as MediaInfo measures
+    const qint64 total = 4 + row.Time;
+    EXPECT_EQ(rig.playlist.TotalSeconds(), total);
+    EXPECT_EQ(rig.player->CurrentTitle(), FileDisplayTitle({QStringLiteral("晚風"), QStringLiteral("歌手"),
+                                                            QStringLiteral("專輯"), {}, {}}));
+    EXPECT_EQ(rig.player->playingSong().Title, QStringLiteral("晚風"));
+    EXPECT_EQ(rig.player->playingSong().Artist, QStringLiteral("歌手"));
+    EXPECT_EQ(popups, QStringList{QStringLiteral("晚風\r\n歌手\r\n專輯")});
+    ASSERT_EQ(covers.size(), 1u);
+    EXPECT_EQ(covers[0].title, QStringLiteral("晚風"));
+    EXPECT_EQ(covers[0].artist, QStringLiteral("歌手"));
+    ASSERT_FALSE(tips.isEmpty());
+    EXPECT_TRUE(tips.last().at(0).toString().endsWith(QStringLiteral("晚風"))) << tips.last().at(0).toString().toStdString();
+
+    // Played again, and a row read before: nothing is stored twice or over the row's own.
+    rig.playRow(0);
+    rig.playRow(1);
+    EXPECT_EQ(rig.playlist.TotalSeconds(), total);
+    EXPECT_EQ(rig.playlist.Songs().Title(1), QStringLiteral("我的標題"));
+    EXPECT_EQ(rig.player->playingSong().Title, QStringLiteral("我的標題"));
 }
 
 }  // namespace

@@ -402,14 +402,19 @@ void frmMain::restorePlacement()
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenTwips = screen ? twipsFromPixels(screen->size()) : QSize();
     const QPoint position = restoredPosition(stored.left, stored.top, screenTwips, twipsFromPixels(size()));
-    move(sonelle::pixelsFromTwips(position.x()), sonelle::pixelsFromTwips(position.y()));
 
     QSize restored = size();
     if (stored.width > 0)
         restored.setWidth(sonelle::pixelsFromTwips(stored.width));
     if (stored.height > 0)
         restored.setHeight(sonelle::pixelsFromTwips(stored.height));
-    resize(restored.expandedTo(minimumSize()));
+    // A stored size larger than the screen (or a damaged one) would make a window of
+    // the largest size X allows, and be saved again at quit: it is fitted to the screen.
+    const QRect placed = fittedPlacement(
+        QPoint(sonelle::pixelsFromTwips(position.x()), sonelle::pixelsFromTwips(position.y())), restored,
+        screen ? screen->availableGeometry() : QRect(), minimumSize());
+    move(placed.topLeft());
+    resize(placed.size());
     m_restoredState = restoredState(m_showRequest, stored.state);
 }
 
@@ -441,8 +446,13 @@ int frmMain::currentState() const
 
 void frmMain::savePlacementNow()
 {
+    // What is saved is never more than the desktop can show, so the next start cannot
+    // inherit a window no screen holds.
+    const QScreen* screen = this->screen();
+    const QRect desktop = screen ? screen->availableVirtualGeometry() : QRect();
+    const QSize saved = desktop.isEmpty() ? size() : size().boundedTo(desktop.size());
     savePlacement(m_settings, currentState(),
-                  QPoint(twipsFromPixels(pos().x()), twipsFromPixels(pos().y())), twipsFromPixels(size()));
+                  QPoint(twipsFromPixels(pos().x()), twipsFromPixels(pos().y())), twipsFromPixels(saved));
 }
 
 void frmMain::updateWindowVisible()
