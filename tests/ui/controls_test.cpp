@@ -324,6 +324,9 @@ TEST(TabStrip, SelectedItemCountsFromOneAndOnlyTheUserRaisesClick)
     tabs.setSelectedItem(1);  // from code: no event, the state follows
     EXPECT_EQ(*clicks, 2);
     EXPECT_TRUE(first->state().selected);
+    // Captions are read as shown: "&&" is one "&", a single "&" marks a mnemonic.
+    tabs.TabText(1, QStringLiteral("R&&B && &Jazz"));
+    EXPECT_EQ(second->text(QAccessible::Name), "R&B & Jazz");
 }
 
 TEST(TabStrip, HeaderHeightHoldsTheTabText)

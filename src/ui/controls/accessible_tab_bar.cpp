@@ -10,6 +10,20 @@ namespace sonelle {
 
 namespace {
 
+// A caption as read out: "&&" stands for "&", a single "&" marks the next letter as the
+// mnemonic and is dropped.
+QString withoutMnemonics(const QString& caption)
+{
+    QString text;
+    text.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        text += caption[i];
+    }
+    return text;
+}
+
 // One tab of a bar: no object of its own, known by its index.
 class AccessibleTab : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
@@ -54,7 +68,7 @@ public:
             return {};
         if (kind == QAccessible::Name) {
             QString name = m_bar->accessibleTabName(m_index);
-            return name.isEmpty() ? QString(m_bar->tabText(m_index)).remove(QLatin1Char('&')) : name;
+            return name.isEmpty() ? withoutMnemonics(m_bar->tabText(m_index)) : name;
         }
         if (kind == QAccessible::Description)
             return m_bar->tabToolTip(m_index);
