@@ -164,9 +164,9 @@ class OptionsWindow(WindowCase):
         w = self.start()
         options = self.open_options(w)
         for name, key_name in [("程式啟動後自動播放音樂", "AutoPlayer"), ("按右上角 X 直接關閉程式", "XCancel"),
-                               ("播放時自動檢查歌詞檔案並顯示", "Lyric")]:
+                               ("播放時自動檢查歌詞檔案並顯示", "Lyric"), ("播放時自動檢查專輯圖片並顯示", "Picture")]:
             box = self.part(options, "check box", name)
-            before = self.setting(key_name)
+            before = self.setting(key_name) or "0"  # a missing key counts as off
             action = box.queryAction()
             names = [action.getName(i) for i in range(action.nActions)]
             self.assertIn("Toggle", names, name)
