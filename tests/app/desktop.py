@@ -267,6 +267,30 @@ class PlayerWindow:
             return f.read().decode("utf-8", "replace")
 
 
+def window_geometry(wid):
+    """X, Y, WIDTH and HEIGHT of an X window; None when it is gone."""
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], capture_output=True, text=True).stdout
+    v = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    try:
+        return {k: int(v[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
+    except (KeyError, ValueError):
+        return None
+
+
+def tray_icon_position(window):
+    """The middle of the player's icon docked in the tray: its other small mapped window
+    (a menu or a dialog is larger)."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(window.proc.pid)],
+                         capture_output=True, text=True).stdout.split()
+    for wid in ids:
+        if wid == window.window_id:
+            continue
+        v = window_geometry(wid)
+        if v and v["WIDTH"] <= 64 and v["HEIGHT"] <= 64:
+            return v["X"] + v["WIDTH"] // 2, v["Y"] + v["HEIGHT"] // 2
+    return None
+
+
 def dark_pixels(png, x, y, width, height):
     """Pixels of a region darker than mid grey: something is drawn there."""
     out = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (width, height, x, y), "+repage",

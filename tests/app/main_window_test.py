@@ -261,7 +261,7 @@ class TrayAndExit(WindowCase):
                             "the window did not hide: " + w.stderr())
             self.assertIsNone(w.proc.poll())
             # The icon in the tray brings the window back at its size.
-            icon = wait_until(lambda: tray_icon_position(w))
+            icon = wait_until(lambda: desktop.tray_icon_position(w))
             self.assertTrue(icon)
             subprocess.run(["xdotool", "mousemove", "--sync", str(icon[0]), str(icon[1]), "click", "1"])
             self.assertTrue(wait_until(w.mapped), "the window did not come back")
@@ -406,21 +406,6 @@ class LocationDialog(PlaylistHome):
                                os.path.join(self.home, "Playlist", "PlayList1.snl")], capture_output=True, text=True)
         self.assertIn('"Title": "%s"' % renamed, dump.stdout.replace('":"', '": "'))
         self.assertEqual(self.setting("PlayListCount"), "6")
-
-
-def tray_icon_position(window):
-    """The middle of the player's icon docked in the tray: its other mapped window."""
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(window.proc.pid)],
-                         capture_output=True, text=True).stdout.split()
-    for wid in ids:
-        if wid == window.window_id:
-            continue
-        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], capture_output=True,
-                             text=True).stdout
-        v = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        if v:
-            return int(v["X"]) + int(v["WIDTH"]) // 2, int(v["Y"]) + int(v["HEIGHT"]) // 2
-    return None
 
 
 def frange(a, b, step):

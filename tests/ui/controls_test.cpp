@@ -11,16 +11,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStyleOptionSlider>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
+
+#include <cmath>
+#include <memory>
 
 using namespace sonelle;
 using sonelle::testing::drag;
@@ -132,6 +141,63 @@ TEST_F(TrackBarFixture, VerticalSliderHasItsMinimumAtTheTop)
     EXPECT_EQ(slider.Value(), -9);
 }
 
+TEST(TrackBar, AValueSetThroughTheAccessibleValueInterfaceIsAMove)
+{
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical);
+        ShownWindow shown;
+        auto* host = new QWidget(&shown.window);
+        host->setGeometry(10, 10, vertical ? 28 : 200, vertical ? 200 : 28);
+        host->show();
+        clsTrackBar slider;
+        slider.setTargetPictureBox(host);
+        slider.setOrientation(vertical);
+        ASSERT_TRUE(slider.Create());
+        slider.setMin(-10);
+        slider.setMax(10);
+        auto moves = counter(&slider, vertical ? &clsTrackBar::VScroll : &clsTrackBar::HScroll);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(slider.hwnd());
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->valueInterface(), nullptr);
+        accessible->valueInterface()->setCurrentValue(-4);
+        EXPECT_EQ(slider.Value(), -4);
+        EXPECT_GE(*moves, 1);
+        EXPECT_EQ(accessible->valueInterface()->currentValue().toInt(), -4);
+    }
+}
+
+// The share of the groove's length, from the bottom up, drawn in the highlight colour.
+double filledFromTheBottom(QSlider* slider, bool fromBottom)
+{
+    const QImage image = slider->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor highlight = slider->palette().color(QPalette::Highlight);
+    const int x = image.width() / 2;
+    int filled = 0;
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const int row = fromBottom ? image.height() - 1 - y : y;
+        const QColor c = image.pixelColor(x, row);
+        ++rows;
+        if (std::abs(c.hue() - highlight.hue()) < 20 && c.saturation() > 60)
+            ++filled;
+    }
+    return rows ? double(filled) / rows : 0.0;
+}
+
+TEST_F(TrackBarFixture, AVerticalSliderFillsFromTheBottomUpToTheThumb)
+{
+    create(true, {28, 200});
+    slider.setMin(-10);
+    slider.setMax(10);
+    slider.setValue(-8);  // near the top: nearly all of the groove below is filled
+    const double high = filledFromTheBottom(slider.hwnd(), true);
+    slider.setValue(8);  // near the bottom: little filled
+    const double low = filledFromTheBottom(slider.hwnd(), true);
+    EXPECT_GT(high, 0.5);
+    EXPECT_LT(low, 0.25);
+    EXPECT_GT(high, low + 0.4);
+}
+
 TEST_F(TrackBarFixture, DraggingReportsEveryMoveAndTheEnd)
 {
     create(false);
@@ -233,6 +299,51 @@ TEST(TabStrip, SelectedItemCountsFromOneAndOnlyTheUserRaisesClick)
     EXPECT_EQ(*rightClicks, 1);
     tabs.TabText(0, QStringLiteral("我的最愛"));
     EXPECT_EQ(tabs.hwnd()->tabText(0), "我的最愛");
+
+    // Through the accessible interface: each tab says whether it is the selected one,
+    // and pressing it is a click.
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(tabs.hwnd());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::PageTabList);
+    ASSERT_EQ(bar->childCount(), 2);
+    QAccessibleInterface* first = bar->child(0);
+    QAccessibleInterface* second = bar->child(1);
+    EXPECT_EQ(first->role(), QAccessible::PageTab);
+    EXPECT_EQ(second->text(QAccessible::Name), "目錄播放");
+    EXPECT_EQ(bar->indexOfChild(second), 1);
+    EXPECT_EQ(bar->child(1), second);  // the same interface each time
+    EXPECT_TRUE(first->state().selectable);
+    EXPECT_TRUE(first->state().selected);
+    EXPECT_FALSE(second->state().selected);
+
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(tabs.SelectedItem(), 2);
+    EXPECT_EQ(*clicks, 2);
+    EXPECT_TRUE(second->state().selected);
+    EXPECT_FALSE(first->state().selected);
+    tabs.setSelectedItem(1);  // from code: no event, the state follows
+    EXPECT_EQ(*clicks, 2);
+    EXPECT_TRUE(first->state().selected);
+    // Captions are read as shown: "&&" is one "&", a single "&" marks a mnemonic.
+    tabs.TabText(1, QStringLiteral("R&&B && &Jazz"));
+    EXPECT_EQ(second->text(QAccessible::Name), "R&B & Jazz");
+}
+
+TEST(TabStrip, HeaderHeightHoldsTheTabText)
+{
+    ShownWindow shown;
+    auto* host = new QWidget(&shown.window);
+    host->setGeometry(0, 0, 300, 200);
+    host->show();
+    clsTabStrip tabs;
+    EXPECT_EQ(tabs.headerHeight(), 0);
+    tabs.setTargetPictureBox(host);
+    ASSERT_TRUE(tabs.Create());
+    tabs.TabsAdd(0, QStringLiteral("音樂清單"));
+    const QRect tab = tabs.hwnd()->tabRect(0);
+    EXPECT_GE(tabs.headerHeight(), tab.bottom() + 1);
+    // The laid-out line of the label (its Han face included) fits inside the tab.
+    EXPECT_GE(tab.height(), QFontMetrics(tabs.hwnd()->font()).boundingRect(QStringLiteral("音樂清單")).height());
 }
 
 // --- clsSplitter -----------------------------------------------------------------------
@@ -385,10 +496,36 @@ TEST(NotifyIcon, TipIsCutAndButtonsRaiseTheirEvents)
     emit icon.trayIcon()->activated(QSystemTrayIcon::Context);
     emit icon.trayIcon()->activated(QSystemTrayIcon::Trigger);
     emit icon.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    // Nothing runs inside the icon's own click handling; the events follow from the loop.
+    EXPECT_EQ(*right, 0);
+    EXPECT_EQ(*left, 0);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(*right, 1);
     EXPECT_EQ(*left, 2);
     icon.IconDelete();
     EXPECT_FALSE(icon.isShown());
+}
+
+TEST(NotifyIcon, AHandlerMayRemoveAndEndTheIcon)
+{
+    QWidget form;
+    auto icon = std::make_unique<clsNotifyIcon>();
+    icon->IconInit(&form);
+    icon->IconAdd();
+    int clicks = 0;
+    QObject::connect(icon.get(), &clsNotifyIcon::LButtonDown, [&] {
+        ++clicks;
+        icon->IconDelete();
+    });
+    emit icon->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(icon->isShown());
+    // A click reported just before the icon ends is dropped with it.
+    emit icon->trayIcon()->activated(QSystemTrayIcon::Trigger);
+    icon.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(clicks, 1);
 }
 
 // --- clsTimer --------------------------------------------------------------------------
@@ -492,6 +629,66 @@ TEST_F(ControlFixture, ButtonsCheckBoxesAndLabelsRaiseClick)
     label.setText(QStringLiteral("標籤"));
     QTest::mouseClick(label.hwnd(), Qt::LeftButton, {}, QPoint(8, 8));
     EXPECT_EQ(*labelClicks, 1);
+}
+
+TEST_F(ControlFixture, CheckBoxesAndRadioButtonsActTheSameClickedKeyedOrThroughTheirAction)
+{
+    for (const int kind : {int(clsControl::kCheckBox), int(clsControl::kRadioButton)}) {
+        SCOPED_TRACE(kind);
+        auto& box = make(kind);
+        box.setText(QStringLiteral("選擇"));
+        auto clicks = counter(&box, &clsControl::Click);
+        box.setChecked(true);
+        box.setChecked(false);
+        EXPECT_EQ(*clicks, 0);  // from code: no event
+
+        QTest::mouseClick(box.hwnd(), Qt::LeftButton, {}, QPoint(8, 13));
+        EXPECT_EQ(*clicks, 1);
+        EXPECT_TRUE(box.Checked());
+        box.hwnd()->setFocus();
+        QTest::keyClick(box.hwnd(), Qt::Key_Space);
+        EXPECT_EQ(*clicks, 2);
+        EXPECT_FALSE(box.Checked());
+        // What a screen reader does: the toggle action, no click at all.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box.hwnd());
+        ASSERT_NE(accessible, nullptr);
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_EQ(*clicks, 3);
+        EXPECT_TRUE(box.Checked());
+    }
+}
+
+TEST_F(ControlFixture, PushButtonsArePressedThroughTheirActionAndNeverByAnImplicitEnter)
+{
+    QDialog dialog;
+    auto* host = new QWidget(&dialog);
+    host->setGeometry(10, 10, 80, 26);
+    auto* fieldHost = new QWidget(&dialog);
+    fieldHost->setGeometry(10, 40, 80, 26);
+    clsControl button;
+    button.setTargetPictureBox(host);
+    ASSERT_TRUE(button.Create(clsControl::kButton));
+    clsControl field;
+    field.setTargetPictureBox(fieldHost);
+    ASSERT_TRUE(field.Create(clsControl::kEdit));
+    dialog.show();
+    auto clicks = counter(&button, &clsControl::Click);
+
+    auto* push = qobject_cast<QPushButton*>(button.hwnd());
+    ASSERT_NE(push, nullptr);
+    EXPECT_FALSE(push->autoDefault());
+    EXPECT_FALSE(push->isDefault());
+    field.hwnd()->setFocus();
+    QTest::keyClick(field.hwnd(), Qt::Key_Return);
+    QTest::keyClick(field.hwnd(), Qt::Key_Enter);
+    EXPECT_EQ(*clicks, 0);
+    EXPECT_TRUE(dialog.isVisible());
+
+    QAccessible::queryAccessibleInterface(push)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE_WITH_TIMEOUT(*clicks, 1, 5000);
 }
 
 TEST_F(ControlFixture, ListKindsAddItemsAndRaiseClickOnlyForTheUser)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -273,6 +274,51 @@ TEST_F(EqualizerWindow, TheBoxSwitchesEverythingAndOnlyItAndCloseRespondWhileOff
     EXPECT_FLOAT_EQ(bandGain(*window, 3), 5.0f);
     EXPECT_FLOAT_EQ(attribute(audio::Attribute::TempoPitch), 2.0f);
     EXPECT_TRUE(window->PicSet()->isEnabled());
+}
+
+TEST_F(EqualizerWindow, EnterPressesNoButtonAndAssistiveTechnologiesWorkTheBoxAndSliders)
+{
+    setStored("EQEnabled", "1");
+    setStored("EQ3", "-5");
+    setStored("Gain", "4");
+    auto window = load();
+    window->SetFX();
+    window->showModal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    // Enter in the name box (or with the focus anywhere else) resets nothing.
+    QWidget* name = window->txtPreset().hwnd();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("ab"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::keyClick(name, Qt::Key_Enter);
+    window->slider(EffectSlider::Gain).hwnd()->setFocus();
+    QTest::keyClick(window->slider(EffectSlider::Gain).hwnd(), Qt::Key_Return);
+    EXPECT_EQ(window->slider(bandSlider(3)).Value(), -5);
+    EXPECT_EQ(window->slider(EffectSlider::Gain).Value(), 4);
+    EXPECT_FLOAT_EQ(bandGain(*window, 3), 5.0f - 2.0f);
+    EXPECT_TRUE(window->isVisible());
+    for (QPushButton* push : window->findChildren<QPushButton*>())
+        EXPECT_FALSE(push->autoDefault() || push->isDefault()) << push->text().toStdString();
+
+    // A value set through the accessible value interface is heard like a drag.
+    QAccessibleInterface* band = QAccessible::queryAccessibleInterface(window->slider(bandSlider(3)).hwnd());
+    ASSERT_NE(band, nullptr);
+    band->valueInterface()->setCurrentValue(-8);
+    EXPECT_EQ(window->slider(bandSlider(3)).Value(), -8);
+    EXPECT_FLOAT_EQ(bandGain(*window, 3), 8.0f - 2.0f);
+
+    // The box toggled through its action switches the effects and writes the key.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(window->chkEQEnabled().hwnd());
+    ASSERT_NE(box, nullptr);
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(m_store.value(kEq, "EQEnabled"), "0");
+    EXPECT_FALSE(window->PicSet()->isEnabled());
+    EXPECT_TRUE(std::isnan(bandGain(*window, 3)));
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(m_store.value(kEq, "EQEnabled"), "1");
+    EXPECT_TRUE(window->PicSet()->isEnabled());
+    EXPECT_FLOAT_EQ(bandGain(*window, 3), 6.0f);
 }
 
 TEST_F(EqualizerWindow, CloseHidesKeepsPositionsAndUnloadStoresThemForTheNextStart)

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -59,6 +60,10 @@ TEST(MainLayout, PlacesTheRoomsToThePixel)
         EXPECT_EQ(l.picTitle, QRect(W - 230, 29 + lyrics, 230, 20));
         EXPECT_EQ(l.picTab, QRect(0, 29 + lyrics, W, H - 2 - 28 - 18 - lyrics));
         EXPECT_EQ(l.modeContainer, QRect(0, 29 + lyrics + 21, W, H - 2 - 28 - 18 - lyrics - 21));
+        // Tabs whose font needs taller headers push the mode panels down; never up.
+        EXPECT_EQ(computeMainLayout(c.inner, c.lyrics, 26).modeContainer,
+                  QRect(0, 29 + lyrics + 26, W, H - 2 - 28 - 18 - lyrics - 26));
+        EXPECT_EQ(computeMainLayout(c.inner, c.lyrics, 12).modeContainer, l.modeContainer);
     }
 }
 
@@ -84,7 +89,12 @@ TEST_F(MainWindowTest, RoomsFollowTheWindowSizeAndNeverGetSmallerThanTheMinimum)
         EXPECT_EQ(part("ePic")->geometry(), QRect(W - 263, H - 16, 250, 16));
         EXPECT_EQ(part("picBarSize")->geometry(), QRect(W - 14, H - 16, 14, 16));
         EXPECT_EQ(part("picTab")->geometry(), QRect(0, 29, W, H - 48));
-        EXPECT_EQ(part("picPlistMode")->geometry(), QRect(0, 50, W, H - 69));
+        // Below the whole tab headers, 21 px or what their font needs.
+        auto* tabs = part("picTab")->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        const int header = std::max(21, tabs->sizeHint().height());
+        EXPECT_GE(header, tabs->tabRect(0).bottom() + 1);
+        EXPECT_EQ(part("picPlistMode")->geometry(), QRect(0, 29 + header, W, H - 48 - header));
     }
     window->resize(200, 100);
     EXPECT_GE(window->width(), 600);

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -171,6 +172,37 @@ TEST_F(OptionsWindowTest, EveryBoxWritesItsKeyAtTheClickAndTheFileStaysValid)
             }
         }
         EXPECT_EQ(after.value("HotKey", "HotKey8"), "121");
+    }
+}
+
+TEST_F(OptionsWindowTest, EveryBoxTakesTheMouseAtItsPlaceAndAnswersKeysAndItsAccessibleAction)
+{
+    frmOption& w = open();
+    for (const char* name : {"chkXCancel", "chkMsn", "chkLyric", "chkAutoPlayer", "chkPicture", "chkHotKeys"}) {
+        SCOPED_TRACE(name);
+        auto* box = part<QCheckBox>(name);
+        // What a click on the box's middle reaches: the box, not a frame lying over it.
+        const QPoint middle = box->mapTo(&w, box->rect().center());
+        EXPECT_EQ(w.childAt(middle), box);
+    }
+
+    auto* hotKeys = part<QCheckBox>("chkHotKeys");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(hotKeys);
+    ASSERT_NE(accessible, nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(onDisk("HotKey", "HotKey"), "1");
+    EXPECT_TRUE(hotKeys->isChecked());
+    EXPECT_EQ(registrar.heldCount(), kHotKeyCount);
+    hotKeys->setFocus();
+    QTest::keyClick(hotKeys, Qt::Key_Space);
+    EXPECT_EQ(onDisk("HotKey", "HotKey"), "0");
+    EXPECT_FALSE(hotKeys->isChecked());
+    EXPECT_EQ(registrar.heldCount(), 0);
+
+    // No button is pressed by Enter unless it has the focus and is clicked.
+    for (QPushButton* button : w.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+        EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
     }
 }
 

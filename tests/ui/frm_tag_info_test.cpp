@@ -170,6 +170,17 @@ TEST_F(TagEditor, TheSongMenuListsWholeFilesAndTheStepButtonsFollowTheRow)
     EXPECT_FALSE(window->PicID3()->isVisible());
     EXPECT_TRUE(window->lyricsPanel()->isVisible());
 
+    // Enter in a field presses no button: no implicit default.
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QWidget* title = window->box(&TagFields::Title).hwnd();
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_Return);
+    QTest::keyClick(title, Qt::Key_Enter);
+    EXPECT_TRUE(m_shownInFolder.isEmpty());
+    EXPECT_TRUE(window->isVisible());
+    for (QPushButton* push : window->findChildren<QPushButton*>())
+        EXPECT_FALSE(push->autoDefault() || push->isDefault()) << push->text().toStdString();
+
     // "瀏 覽" shows the current file in its folder.
     QTest::mouseClick(button(window->cmdFolder()), Qt::LeftButton);
     EXPECT_EQ(m_shownInFolder, QStringList{a});

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QGuiApplication>
@@ -45,11 +47,18 @@ TEST(SongPopup, SitsInTheCornerOfTheAvailableAreaWithoutTakingTheFocus)
     popup.Form_Load();
     EXPECT_FALSE(popup.isVisible());
     EXPECT_EQ(popup.alpha(), 0);
-    EXPECT_EQ(popup.size(), QSize(305, 215));
+    // 305 x 215, taller by what three lines of Han text need beyond the 40 px under the
+    // picture.
+    const int block = popup.textBlockHeight();
+    EXPECT_GE(block, 40);
+    EXPECT_GE(block, QFontMetrics(popup.font())
+                         .boundingRect(QRect(0, 0, 305, 1000), Qt::AlignHCenter, QStringLiteral("歌名\n歌手\n專輯"))
+                         .height() + 2);  // clear of the one-pixel border
+    EXPECT_EQ(popup.size(), QSize(305, 215 - 40 + block));
 
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     // 10 twips from the right edge and from the bottom of the area left by the taskbar.
-    EXPECT_EQ(popup.pos(), QPoint(available.right() + 1 - 1 - 305, available.bottom() + 1 - 1 - 215));
+    EXPECT_EQ(popup.pos(), QPoint(available.right() + 1 - 1 - 305, available.bottom() + 1 - 1 - popup.height()));
     EXPECT_EQ(Popup::cornerOf(QRect(0, 0, 1280, 984)), QPoint(1280 - 1 - 305, 984 - 1 - 215));
 
     QWidget owner;

@@ -125,6 +125,29 @@ TEST_F(StatusLineTest, LongTextIsCutAtTheRightNotWrapped)
     EXPECT_LT(box.bottom, 1 + QFontMetrics(line.font()).height()) << "one line only";
 }
 
+TEST_F(StatusLineTest, PlacedRightTheTextEndsFivePixelsFromTheEdgeAndIsCentred)
+{
+    line.resize(230, 20);
+    line.setFixedHeight(20);
+    line.setPlacement(StatusLine::Placement::RightCentred);
+    for (const QString& text : {QStringLiteral("共 3 首音樂、總時間：12:45"), QStringLiteral("HHH 1:23")}) {
+        SCOPED_TRACE(text.toStdString());
+        line.ShowStatus(text);
+        const InkBox box = blueInk(line);
+        ASSERT_FALSE(box.empty());
+        // The last glyph ends at most its side bearing short of x = width - 5.
+        EXPECT_LE(box.right, 230 - 5 - 1);
+        EXPECT_GE(box.right, 230 - 5 - 4);
+        EXPECT_GT(box.left, 230 / 4);
+        // Centred: as much room above the ink as below it, give or take the face's own
+        // spacing above and below its glyphs.
+        EXPECT_NEAR(box.top, 20 - 1 - box.bottom, 3);
+        EXPECT_GE(box.top, 0);
+        EXPECT_LE(box.bottom, 19);
+        EXPECT_NEAR(line.textOrigin().x() + QFontMetrics(line.font()).horizontalAdvance(text), 230 - 5, 1);
+    }
+}
+
 TEST_F(StatusLineTest, AssistiveTechnologiesReadTheText)
 {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&line);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -25,6 +26,14 @@ struct TrayFixture : ::testing::Test {
         room.runCommand = [this](int command) { commands.push_back(command); };
         room.switchTray = [this] { ++switches; };
         room.quit = [this] { ++quits; };
+    }
+
+    // A click on the icon: reported by the icon from inside its own mouse handling, run
+    // by the room from the event loop afterwards.
+    void click(QSystemTrayIcon::ActivationReason reason)
+    {
+        emit room.notifyIcon().trayIcon()->activated(reason);
+        QCoreApplication::sendPostedEvents();
     }
 
     QMenu* volumeMenu(const clsPopupMenu& menu) { return menu.menu()->actions().at(0)->menu(); }
@@ -148,22 +157,22 @@ TEST_F(TrayFixture, TipStartsWithTheTitleAndFollowsThePlayer)
 
 TEST_F(TrayFixture, ClicksOnTheIcon)
 {
-    emit room.notifyIcon().trayIcon()->activated(QSystemTrayIcon::Trigger);
+    click(QSystemTrayIcon::Trigger);
     EXPECT_EQ(switches, 1);
 
     // The right button tracks the menu; a choice in it runs.
     bool sawVolumeMenu = false;
     answerMenu(QStringLiteral("下一首"), [&](QMenu* menu) { sawVolumeMenu = menu->actions().at(0)->menu() != nullptr; });
-    emit room.notifyIcon().trayIcon()->activated(QSystemTrayIcon::Context);
+    click(QSystemTrayIcon::Context);
     EXPECT_TRUE(sawVolumeMenu);
     EXPECT_EQ(commands, std::vector<int>({7}));
 
     answerMenu(QStringLiteral("結束"));
-    emit room.notifyIcon().trayIcon()->activated(QSystemTrayIcon::Context);
+    click(QSystemTrayIcon::Context);
     EXPECT_EQ(quits, 1);
 
     answerMenu({});
-    emit room.notifyIcon().trayIcon()->activated(QSystemTrayIcon::Context);
+    click(QSystemTrayIcon::Context);
     EXPECT_EQ(commands.size(), 1u);
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(switches, 1);

@@ -85,20 +85,22 @@ void clsControl::userChange(void (clsControl::*event)())
 QWidget* clsControl::makeWidget()
 {
     switch (m_kind) {
+    // Check boxes and radio buttons report a change of their state, not a click: an
+    // assistive technology toggles them without one.
     case kCheckBox: {
         auto* box = new QCheckBox(m_host);
-        connect(box, &QCheckBox::clicked, this, [this] { userChange(&clsControl::Click); });
+        connect(box, &QCheckBox::toggled, this, [this] { userChange(&clsControl::Click); });
         return box;
     }
     case kButton: {
-        auto* button = new QPushButton(m_host);
+        auto* button = plainPushButton(QString(), m_host);
         connect(button, &QPushButton::clicked, this, [this] { userChange(&clsControl::Click); });
         return button;
     }
     case kRadioButton: {
         auto* radio = new QRadioButton(m_host);
         radio->setAutoExclusive(false);
-        connect(radio, &QRadioButton::clicked, this, [this] { userChange(&clsControl::Click); });
+        connect(radio, &QRadioButton::toggled, this, [this] { userChange(&clsControl::Click); });
         return radio;
     }
     case kLabel: {

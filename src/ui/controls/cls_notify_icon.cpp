@@ -21,12 +21,18 @@ void clsNotifyIcon::IconInit(QWidget* form)
     m_form = form;
     if (!m_icon) {
         m_icon = new QSystemTrayIcon();
-        connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Context)
-                emit RButtonDown();
-            else if (reason == QSystemTrayIcon::Trigger)
-                emit LButtonDown();
-        });
+        // Queued: the icon reports a click from inside its own mouse handler, and what a
+        // click leads to (a menu with a loop of its own, hiding the icon, which deletes
+        // the icon's window) must not run while that handler is still on the stack.
+        connect(
+            m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Context)
+                    emit RButtonDown();
+                else if (reason == QSystemTrayIcon::Trigger)
+                    emit LButtonDown();
+            },
+            Qt::QueuedConnection);
     }
     m_icon->setIcon(form->windowIcon());
     m_icon->setToolTip(m_tip);

@@ -11,7 +11,9 @@ namespace sonelle {
 
 // The tray icon of a window: bound to the window by IconInit (its icon is the window's
 // icon), shown by IconAdd and removed by IconDelete or when the object ends. Raises
-// RButtonDown and LButtonDown for the right and left button on the icon. UI thread only.
+// RButtonDown and LButtonDown for the right and left button on the icon, from the event
+// loop once the icon's own click handling has returned, so a handler may hide or remove
+// the icon. UI thread only.
 class clsNotifyIcon : public QObject {
     Q_OBJECT
 public:

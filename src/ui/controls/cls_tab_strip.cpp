@@ -1,5 +1,6 @@
 #include "ui/controls/cls_tab_strip.h"
 
+#include "ui/controls/accessible_tab_bar.h"
 #include "ui/controls/control_support.h"
 
 #include <QMouseEvent>
@@ -19,6 +20,7 @@ bool clsTabStrip::Create()
 {
     if (!m_host || m_tabs)
         return false;
+    installAccessibleTabBar();
     m_tabs = new QTabBar(m_host);
     m_tabs->setFont(controlFont(9));
     m_tabs->setDrawBase(true);
@@ -71,6 +73,11 @@ int clsTabStrip::TabCount() const
 int clsTabStrip::SelectedItem() const
 {
     return m_tabs ? m_tabs->currentIndex() + 1 : 0;
+}
+
+int clsTabStrip::headerHeight() const
+{
+    return m_tabs ? m_tabs->sizeHint().height() : 0;
 }
 
 void clsTabStrip::setSelectedItem(int item)

@@ -31,6 +31,8 @@ public:
     int TabCount() const;
     int SelectedItem() const;
     void setSelectedItem(int item);
+    // The height the tab headers need for their font and style, in px (0 before Create).
+    int headerHeight() const;
 
 signals:
     void Click();

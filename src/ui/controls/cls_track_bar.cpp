@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QStyleOptionSlider>
+#include <QStylePainter>
 
 #include <algorithm>
 
@@ -12,6 +14,28 @@ namespace sonelle {
 
 namespace {
 constexpr int kDefaultMax = 100;
+
+// A vertical slider with its minimum at the top whose groove fills from the bottom up
+// to the thumb: on the equalizer's sliders up means more, and the fill shows how much.
+// Only the painting is mirrored (value and direction both, so the thumb stays where it
+// is); the mouse and the keys work on the slider as it is.
+class BottomFilledSlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        option.upsideDown = !option.upsideDown;
+        option.sliderPosition = option.minimum + option.maximum - option.sliderPosition;
+        option.sliderValue = option.minimum + option.maximum - option.sliderValue;
+        painter.drawComplexControl(QStyle::CC_Slider, option);
+    }
+};
 
 bool isMoveKey(int key)
 {
@@ -37,7 +61,7 @@ bool clsTrackBar::Create()
 {
     if (!m_host || m_slider)
         return false;
-    m_slider = new QSlider(m_vertical ? Qt::Vertical : Qt::Horizontal, m_host);
+    m_slider = m_vertical ? new BottomFilledSlider(Qt::Vertical, m_host) : new QSlider(Qt::Horizontal, m_host);
     m_slider->setTickPosition(QSlider::NoTicks);
     if (m_vertical) {
         // Minimum at the top; Up moves the thumb up, towards the minimum.

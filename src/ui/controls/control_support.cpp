@@ -1,5 +1,6 @@
 #include "ui/controls/control_support.h"
 
+#include <QPushButton>
 #include <QStringList>
 
 namespace sonelle {
@@ -10,6 +11,13 @@ QFont controlFont(qreal pointSize)
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Noto Sans CJK TC")});
     font.setPointSizeF(pointSize);
     return font;
+}
+
+QPushButton* plainPushButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    return button;
 }
 
 QColor colorFromBgr(quint32 bgr)

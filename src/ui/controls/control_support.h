@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QWidget>
 
+class QPushButton;
+
 namespace sonelle {
 
 // The font of the text-carrying controls: Tahoma 9 points, with the Traditional-Chinese
@@ -22,6 +24,11 @@ int shiftStateBits(Qt::KeyboardModifiers modifiers);
 // 'A'..'Z', '0'..'9', 38 Up, 40 Down, 46 Delete, 112 F1 …) of a Qt key; 0 for a key
 // that has none.
 int virtualKeyFromQt(int qtKey);
+
+// A push button that Enter never presses unless the window makes it its default on
+// purpose: inside a dialog Qt would otherwise make the first button the default, so that
+// Enter in any field presses it.
+QPushButton* plainPushButton(const QString& text, QWidget* parent);
 
 // Places `child` at 0, 0 over the whole inner size of its host.
 void fitToHost(QWidget* child, QWidget* host);

@@ -52,7 +52,9 @@ bool clsTreeView::Create()
     const QFileIconProvider provider;
     m_icons = Icons{themed(provider, "user-desktop", QAbstractFileIconProvider::Desktop),
                     themed(provider, "folder-documents", QAbstractFileIconProvider::Folder),
-                    themed(provider, "drive-harddisk", QAbstractFileIconProvider::Drive),
+                    // Qt's own drive picture is a pale grey that reads as disabled; ours
+                    // is drawn in full colour.
+                    QIcon::fromTheme(QStringLiteral("drive-harddisk"), QIcon(QStringLiteral(":/sonelle/icons/drive.svg"))),
                     themed(provider, "folder", QAbstractFileIconProvider::Folder),
                     themed(provider, "folder-open", QAbstractFileIconProvider::Folder)};
     m_tree = new QTreeWidget(m_host);

@@ -169,6 +169,7 @@ void frmMain::buildRooms()
     m_picTitle->setObjectName(QStringLiteral("picTitle"));
     m_picTitle->setFixedHeight(MainLayout::kTitleHeight);
     m_picTitle->setAccessibleRole(QAccessible::StaticText);
+    m_picTitle->setPlacement(StatusLine::Placement::RightCentred);
     m_picTitle->setAccessibleName(QStringLiteral("清單資訊"));
     m_picStatusBar->setObjectName(QStringLiteral("picStatusBar"));
     m_picStatusBar->setAccessibleName(QStringLiteral("狀態列"));
@@ -355,7 +356,7 @@ void frmMain::Form_Resize()
     }
     m_client->setGeometry(rect());
     const bool lyrics = m_player.LyricsShown();
-    const MainLayout layout = computeMainLayout(inner, lyrics);
+    const MainLayout layout = computeMainLayout(inner, lyrics, m_tabStrip.headerHeight());
     m_transport->place(layout);
     m_picInfo->setGeometry(layout.picInfo);
     m_picInfo->setVisible(lyrics);

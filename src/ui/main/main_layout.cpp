@@ -2,9 +2,11 @@
 
 #include "core/window_placement.h"
 
+#include <algorithm>
+
 namespace sonelle {
 
-MainLayout computeMainLayout(QSize inner, bool lyricsShown)
+MainLayout computeMainLayout(QSize inner, bool lyricsShown, int tabHeaderHeight)
 {
     using L = MainLayout;
     const int W = inner.width();
@@ -28,8 +30,8 @@ MainLayout computeMainLayout(QSize inner, bool lyricsShown)
     layout.eLyric = {0, 0, W, 0};
     layout.picTitle = {W - L::kTitleWidth, belowToolbar + lyrics, L::kTitleWidth, L::kTitleHeight};
     layout.picTab = {0, belowToolbar + lyrics, W, H - 2 - L::kToolbarHeight - L::kStatusHeight - lyrics};
-    layout.modeContainer = {0, layout.picTab.top() + L::kTabHeaderHeight, W,
-                            layout.picTab.height() - L::kTabHeaderHeight};
+    const int header = std::max(tabHeaderHeight, int(L::kTabHeaderHeight));
+    layout.modeContainer = {0, layout.picTab.top() + header, W, layout.picTab.height() - header};
     return layout;
 }
 

@@ -14,7 +14,7 @@ struct MainLayout {
     static constexpr int kVolumeWidth = 54;
     static constexpr int kStatusHeight = 18;
     static constexpr int kLyricsHeight = 66;
-    static constexpr int kTabHeaderHeight = 21;
+    static constexpr int kTabHeaderHeight = 21;  // the least; taller where the tabs' font needs it
     static constexpr int kSpectrumWidth = 250;
     static constexpr int kTitleWidth = 230;
     static constexpr int kTitleHeight = 20;
@@ -30,8 +30,9 @@ struct MainLayout {
     QRect picStatusBar, ePic, picBarSize;
 };
 
-// The layout of an inner size W × H, with or without the lyrics panel.
-MainLayout computeMainLayout(QSize inner, bool lyricsShown);
+// The layout of an inner size W × H, with or without the lyrics panel, below mode tabs
+// whose headers are `tabHeaderHeight` px high (never less than kTabHeaderHeight).
+MainLayout computeMainLayout(QSize inner, bool lyricsShown, int tabHeaderHeight = MainLayout::kTabHeaderHeight);
 
 // The smallest inner size in pixels (the outer minimum less the frame around the client
 // area).

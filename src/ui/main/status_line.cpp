@@ -4,10 +4,35 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
+#include <QtMath>
 
 #include <utility>
 
 namespace sonelle {
+
+namespace {
+
+// The laid-out line of `text`: its height and ascent take in the fallback face of any
+// Han characters, which stand taller than the Latin face.
+struct LineBox {
+    qreal width = 0;
+    qreal height = 0;
+    qreal ascent = 0;
+};
+
+LineBox measureLine(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return {};
+    return {line.naturalTextWidth(), line.height(), line.ascent()};
+}
+
+}  // namespace
 
 StatusLine::StatusLine(QWidget* parent) : QWidget(parent)
 {
@@ -35,6 +60,20 @@ void StatusLine::ShowStatus(const QString& text)
     announceTextChange(this, previous, m_text);
 }
 
+void StatusLine::setPlacement(Placement placement)
+{
+    m_placement = placement;
+    update();
+}
+
+QPoint StatusLine::textOrigin() const
+{
+    if (m_placement == Placement::TopLeft)
+        return {kTextLeft, kTextTop};
+    const LineBox box = measureLine(m_text, font());
+    return {width() - kTextRight - qCeil(box.width), qRound((height() - box.height) / 2)};
+}
+
 void StatusLine::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -44,7 +83,12 @@ void StatusLine::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(kTextColor);
     // One line, never wrapped; what does not fit is cut by the widget's edge.
-    painter.drawText(QPoint(kTextLeft, kTextTop + QFontMetrics(font()).ascent()), m_text);
+    if (m_placement == Placement::TopLeft) {
+        painter.drawText(QPoint(kTextLeft, kTextTop + QFontMetrics(font()).ascent()), m_text);
+        return;
+    }
+    const QPoint origin = textOrigin();
+    painter.drawText(QPointF(origin.x(), origin.y() + measureLine(m_text, font()).ascent), m_text);
 }
 
 }  // namespace sonelle

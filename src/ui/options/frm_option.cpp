@@ -6,6 +6,7 @@
 #include "hotkeys/hot_key_registrar.h"
 #include "hotkeys/hot_key_settings.h"
 #include "hotkeys/hot_key_table.h"
+#include "ui/controls/control_support.h"
 #include "ui/options/hot_key_edit.h"
 #include "ui/playlist/draw_list_row.h"
 #include "ui/playlist/message_boxes.h"
@@ -37,7 +38,13 @@ QRect twips(int left, int top, int width, int height)
 // on its top edge.
 class GroupFrame : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit GroupFrame(QWidget* parent) : QWidget(parent)
+    {
+        // Only a line behind the controls, which take every click: the "開啟快速鍵" box
+        // lies inside the hotkey frame and is made before it.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        lower();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -83,7 +90,7 @@ frmOption::frmOption(SettingsStore& settings, AppSettings& options, HotKeyRegist
     setFont(font);
     setFixedSize(kInnerWidth, kInnerHeight);
 
-    m_cmdCancel = new QPushButton(QStringLiteral("關 閉"), this);
+    m_cmdCancel = plainPushButton(QStringLiteral("關 閉"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     m_cmdCancel->setGeometry(twips(5535, 4665, 1380, 380));
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::close);
@@ -117,8 +124,12 @@ void frmOption::buildOptions(QWidget* panel)
         box->setObjectName(QLatin1String(option.box));
         box->setGeometry(places[i]);
         box->setChecked(m_options.*option.field == 1);
-        // The value flips from what the record holds, whatever the box showed.
-        connect(box, &QCheckBox::clicked, this, [this, i] { Option_Click(int(i)); });
+        // Any change of the tick by the user (a click, Space, an assistive technology's
+        // toggle) flips the value from what the record holds, whatever the box showed.
+        connect(box, &QCheckBox::toggled, this, [this, i] {
+            if (!m_showingOption)
+                Option_Click(int(i));
+        });
         m_boxes[i] = box;
     }
 }
@@ -157,11 +168,11 @@ void frmOption::buildHotKeys(QWidget* panel)
     m_editor->setAccessibleName(QStringLiteral("快速鍵編輯"));
     m_editor->setGeometry(twips(1740, 3615, 2595, 330));
 
-    m_cmdSave = new QPushButton(QStringLiteral("儲 存"), panel);
+    m_cmdSave = plainPushButton(QStringLiteral("儲 存"), panel);
     m_cmdSave->setObjectName(QStringLiteral("cmdSave"));
     m_cmdSave->setGeometry(twips(4395, 3585, 1050, 380));
     connect(m_cmdSave, &QPushButton::clicked, this, &frmOption::cmdSave_Click);
-    m_cmdDefault = new QPushButton(QStringLiteral("還 原"), panel);
+    m_cmdDefault = plainPushButton(QStringLiteral("還 原"), panel);
     m_cmdDefault->setObjectName(QStringLiteral("cmdDefault"));
     m_cmdDefault->setGeometry(twips(5460, 3585, 1050, 380));
     connect(m_cmdDefault, &QPushButton::clicked, this, &frmOption::cmdDefault_Click);
@@ -197,7 +208,7 @@ void frmOption::Option_Click(int index)
     const Option& option = kOptions[size_t(index)];
     int& field = m_options.*option.field;
     field = field == 1 ? 0 : 1;
-    m_boxes[size_t(index)]->setChecked(field == 1);
+    showOption(index);
     m_settings.setValue(QLatin1String(option.section), QLatin1String(option.key), field);
     if (option.field == &AppSettings::HotKey) {
         if (field == 1)
@@ -207,6 +218,14 @@ void frmOption::Option_Click(int index)
     }
     writeNow();
     emit optionChanged(QLatin1String(option.key), field);
+}
+
+void frmOption::showOption(int index)
+{
+    const Option& option = kOptions[size_t(index)];
+    m_showingOption = true;
+    m_boxes[size_t(index)]->setChecked(m_options.*option.field == 1);
+    m_showingOption = false;
 }
 
 void frmOption::cmdSave_Click()
@@ -224,7 +243,7 @@ void frmOption::cmdSave_Click()
         m_settings.setValue(kHotKeySection, QStringLiteral("HotKey%1").arg(n + 1), m_list.text(n, 2));
     // Off until the box is ticked again; the switch in the file stays as it was.
     m_options.HotKey = 0;
-    m_boxes.back()->setChecked(false);
+    showOption(int(m_boxes.size()) - 1);
     writeNow();
     FillHotKeyList();
 }

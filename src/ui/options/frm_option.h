@@ -56,6 +56,8 @@ private:
     void buildOptions(QWidget* panel);
     void buildHotKeys(QWidget* panel);
     void Option_Click(int index);
+    // Ticks box `index` as its value in the record stands, raising no click.
+    void showOption(int index);
     void List_ItemChanged(int row);
     void cmdSave_Click();
     void cmdDefault_Click();
@@ -66,6 +68,7 @@ private:
     HotKeyRegistrar& m_hotKeys;
     QTabWidget* m_tab;
     std::array<QCheckBox*, 6> m_boxes{};
+    bool m_showingOption = false;  // set while showOption puts a box's tick right
     clsListView m_list;
     HotKeyEdit* m_editor;
     QPushButton* m_cmdSave;

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace sonelle {
 
 namespace {
@@ -42,8 +44,12 @@ frmSongInfo::frmSongInfo(engine::Timeline& timeline, QWidget* parent)
     setObjectName(QStringLiteral("frmSongInfo"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    setFixedSize(kSize);
     setFont(popupFont());
+    // Three lines of Han text, the tallest the block has to hold, clear of the border.
+    const QString tallest = QStringLiteral("國\n國\n國");
+    const QRect needed = QFontMetrics(font()).boundingRect(QRect(0, 0, kSize.width(), 10000), Qt::AlignHCenter, tallest);
+    m_textBlock = std::max(kTextFromBottom, needed.height() + kTextBottomMargin);
+    setFixedSize(kSize.width(), kSize.height() - kTextFromBottom + m_textBlock);
     setPalette(QToolTip::palette());
     setAutoFillBackground(true);
     setAccessibleName(QStringLiteral("歌曲資訊"));
@@ -60,17 +66,17 @@ frmSongInfo::~frmSongInfo()
         m_timeline.cancel(m_timerTask);
 }
 
-QPoint frmSongInfo::cornerOf(const QRect& available)
+QPoint frmSongInfo::cornerOf(const QRect& available, QSize size)
 {
     const int edge = pixelsFromTwips(kEdgeTwips);
-    return {available.x() + available.width() - edge - kSize.width(),
-            available.y() + available.height() - edge - kSize.height()};
+    return {available.x() + available.width() - edge - size.width(),
+            available.y() + available.height() - edge - size.height()};
 }
 
 void frmSongInfo::Form_Load()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(cornerOf(screen->availableGeometry()));
+        move(cornerOf(screen->availableGeometry(), size()));
     setAlpha(0);
 }
 
@@ -171,7 +177,7 @@ void frmSongInfo::paintEvent(QPaintEvent*)
     const QFontMetrics metrics(font());
     const int textHeight = metrics.boundingRect(QRect(0, 0, width(), 10000), Qt::AlignHCenter, lines).height();
     painter.setPen(palette().color(QPalette::ToolTipText));
-    painter.drawText(QRect(0, height() - kTextFromBottom, width(), textHeight), Qt::AlignHCenter | Qt::TextDontClip,
+    painter.drawText(QRect(0, height() - m_textBlock, width(), textHeight), Qt::AlignHCenter | Qt::TextDontClip,
                      lines);
 }
 

@@ -28,7 +28,8 @@ class frmSongInfo : public QWidget {
 public:
     static constexpr QSize kSize{305, 215};            // outside size, px
     static constexpr QRect kPictureRect{65, 4, 170, 170};
-    static constexpr int kTextFromBottom = 40;         // px from the bottom to the text's top
+    static constexpr int kTextFromBottom = 40;         // px from the bottom to the text's top, at least
+    static constexpr int kTextBottomMargin = 3;        // px under the last line, border included
     static constexpr int kEdgeTwips = 10;              // from the right and bottom edges
     static constexpr int kTimerMs = 2000;
     static constexpr int kCountdown = 2;
@@ -57,8 +58,12 @@ public:
     int alpha() const { return m_alpha; }
     int countdown() const { return m_countdown; }
     bool timerEnabled() const { return m_timerTask != 0; }
-    // Where the window goes on a screen whose available area is `available`.
-    static QPoint cornerOf(const QRect& available);
+    // Where a window of `size` goes on a screen whose available area is `available`.
+    static QPoint cornerOf(const QRect& available, QSize size = kSize);
+    // The height of the text block under the picture: 40 px, or what three lines of the
+    // window's font take where that is more (a Han fallback face stands taller than the
+    // designed one). The window grows by the difference.
+    int textBlockHeight() const { return m_textBlock; }
 
 signals:
     // The fade-out ended and the window is hidden.
@@ -79,6 +84,7 @@ private:
     QImage m_picture;
     QString m_text;
     int m_alpha = 0;
+    int m_textBlock = kTextFromBottom;
     int m_countdown = 0;
     engine::Timeline::TaskId m_timerTask = 0;
     std::vector<engine::Timeline::TaskId> m_fadeTasks;  // the steps of the fade in progress
