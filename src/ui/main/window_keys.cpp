@@ -31,9 +31,9 @@ int qtModifiersOf(int modifiers)
 WindowKeys::WindowKeys(QWidget* window, engine::Player& player, PlaylistCollection& playlists, QObject* parent)
     : QObject(parent), m_window(window), m_player(player), m_playlists(playlists)
 {
-    chord(Qt::CTRL | Qt::Key_N).fixed = [this] { m_playlists.Active()->SetSelectList(false); };
-    chord(Qt::CTRL | Qt::Key_A).fixed = [this] { m_playlists.Active()->SetSelectList(true); };
-    chord(Qt::CTRL | Qt::Key_F).fixed = [this] {
+    chord((Qt::CTRL | Qt::Key_N).toCombined()).fixed = [this] { m_playlists.Active()->SetSelectList(false); };
+    chord((Qt::CTRL | Qt::Key_A).toCombined()).fixed = [this] { m_playlists.Active()->SetSelectList(true); };
+    chord((Qt::CTRL | Qt::Key_F).toCombined()).fixed = [this] {
         if (openSearch)
             openSearch();
     };
