@@ -325,7 +325,11 @@ int runExport(const QStringList& args)
     const std::optional<StoredPlaylist> stored = readStore(args[0]);
     if (!stored)
         return kFailed;
-    const QByteArray bytes = m3u8Bytes(stored->Songs);
+    QStringList left;
+    const QByteArray bytes = m3u8Bytes(stored->Songs, &left);
+    for (const QString& file : left)
+        std::fprintf(stderr, "sonelle-tool: warning: left out '%s': a line break in its name cannot stand in a list\n",
+                     qPrintable(file));
     if (bytes.isEmpty())
         return fail(QStringLiteral("nothing to export: '%1' has no song outside a CUE sheet").arg(args[0]));
     if (!writeFileAtomically(args[1], bytes))
