@@ -116,32 +116,42 @@ class Foreign(unittest.TestCase):
         self.assertEqual(w.terminate(), 0)
         self.assertEqual(self.stored()[1], [song])
 
-    def test_a_sheet_naming_a_pipe_adds_nothing_and_quit_is_prompt(self):
-        pipe = os.path.join(self.files, "disc.wav")
-        os.mkfifo(pipe)
-        sheet = os.path.join(self.files, "disc.cue")
-        with open(sheet, "w") as f:
-            f.write('FILE "disc.wav" WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n')
-        w = self.start(accessible=True)
-        before = set(subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(w.proc.pid)],
-                                    capture_output=True, text=True).stdout.split())
-        # 開啟 > 加入播放清單, then the sheet's name typed into the file chooser.
+    def add_playlist_file(self, w, path):
+        """開啟 > 加入播放清單, then the file's name typed into the chooser."""
+        def windows():
+            return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(w.proc.pid)],
+                                      capture_output=True, text=True).stdout.split())
+        before = windows()
         w.click("push button", "開啟")
         time.sleep(0.5)
         subprocess.run(["xdotool", "key", "Down", "Down", "Down", "Down", "Return"], check=True)
-
-        def chooser():
-            now = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(w.proc.pid)],
-                                 capture_output=True, text=True).stdout.split()
-            return set(now) - before
-        opened = wait_until(chooser, 10)
+        opened = wait_until(lambda: windows() - before, 10)
         self.assertTrue(opened, "no file chooser came up")
         subprocess.run(["xdotool", "windowfocus", "--sync", sorted(opened)[0]], check=False)
         time.sleep(0.5)
-        subprocess.run(["xdotool", "type", "--delay", "30", sheet], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "30", path], check=True)
         subprocess.run(["xdotool", "key", "Return"], check=True)
-        self.assertTrue(wait_until(lambda: not (chooser() - {w.window_id}), 10), "the chooser stayed open")
+        self.assertTrue(wait_until(lambda: not (windows() - before), 10), "the chooser stayed open")
+
+    def rows(self, w):
+        table = w.find("table", "播放清單")
+        return table.queryTable().nRows if table is not None else None
+
+    def test_a_sheet_naming_a_pipe_adds_nothing_and_quit_is_prompt(self):
+        song = os.path.join(self.files, "disc.wav")
+        desktop.make_tone_file(song, 440, 5)
+        os.mkfifo(os.path.join(self.files, "pipe.wav"))
+        for name, target in (("good.cue", "disc.wav"), ("pipe.cue", "pipe.wav")):
+            with open(os.path.join(self.files, name), "w") as f:
+                f.write('FILE "%s" WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n' % target)
+        w = self.start(accessible=True)
+        # The way in works: a sheet naming a real file adds its track.
+        self.add_playlist_file(w, os.path.join(self.files, "good.cue"))
+        self.assertTrue(wait_until(lambda: self.rows(w) == 1, 20), self.rows(w))
+        # The sheet naming a pipe adds nothing and holds nothing up.
+        self.add_playlist_file(w, os.path.join(self.files, "pipe.cue"))
         time.sleep(1.0)  # the add runs on its worker
+        self.assertEqual(self.rows(w), 1)
         self.assertIsNone(w.proc.poll())
         started = time.monotonic()
         self.assertEqual(w.terminate(), 0)
@@ -149,8 +159,7 @@ class Foreign(unittest.TestCase):
         # Quit waits on no worker for more than a second; the rest of the bound is the
         # process's own teardown on a loaded machine.
         self.assertLess(took, 3.0)
-        self.assertEqual(self.stored()[1], [])
-
+        self.assertEqual(self.stored()[1], [song])
 
 if __name__ == "__main__":
     BUILD = os.path.abspath(sys.argv[1])
