@@ -4,6 +4,7 @@
 set(sonelle_timing_patterns
     "^core\\.WaitPumping\\."
     "^ui\\.Timer\\."
+    "^ui\\.WorkerThread\\."
     "^audio\\.(NetworkStream|Icecast)Test\\."
     "^audio\\.LibraryTest\\.NullSinkPlaysInRealTime$"
     "^audio\\.OutputTest\\."

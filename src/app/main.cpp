@@ -289,8 +289,8 @@ int main(int argc, char** argv)
                          window.activateWindow();
                      },
                  .quit = [&window] { window.quit(); },
-                 .openUri = [&playlists, &player](const QString& uri) {
-                     return desktop::openUriInPlaylist(uri, playlists, player);
+                 .openUri = [&playlists, &player, &engineStart](const QString& uri) {
+                     return desktop::openUriInPlaylist(uri, engineStart.formats.SupportedExtensions, playlists, player);
                  }});
     mpris.followPlaylists(playlists);
     mpris.start(QDBusConnection::sessionBus());
@@ -302,7 +302,7 @@ int main(int argc, char** argv)
                          mpris.setCoverFile(player.playingSong().File, coverFile.publish(art));
                      });
     for (qsizetype i = 0; i < line.uris.size(); ++i) {
-        if (!desktop::openUriInPlaylist(line.uris[i], playlists, player, i == 0))
+        if (!desktop::openUriInPlaylist(line.uris[i], engineStart.formats.SupportedExtensions, playlists, player, i == 0))
             std::fprintf(stderr, "sonelle: cannot open %s\n", qPrintable(line.uris[i]));
     }
 

@@ -14,6 +14,8 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace sonelle::audio {
 namespace {
 
@@ -397,6 +399,10 @@ std::int64_t FfmpegDecoder::State::framePosition() const
 
 std::unique_ptr<FfmpegDecoder> FfmpegDecoder::open(const std::string& path)
 {
+    // A named pipe or a device would block the open (or the probe) without end.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
     auto state = std::make_unique<State>();
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)

@@ -12,7 +12,8 @@ namespace sonelle::audio {
 // sample-exact (seek before the target, decode, drop up to it).
 class FfmpegDecoder final : public Decoder {
 public:
-    // nullptr when the file cannot be opened or holds none of the built-in formats.
+    // nullptr when the path is no regular file, cannot be opened or holds none of the
+    // built-in formats.
     static std::unique_ptr<FfmpegDecoder> open(const std::string& path);
     ~FfmpegDecoder() override;
 

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace sonelle::audio {
 
 // One handle: a decode stream (tempo empty) or a tempo stream on its source.
@@ -126,6 +128,11 @@ Handle Library::addEntry(std::shared_ptr<SourceStream> src, std::shared_ptr<Temp
 
 std::unique_ptr<Decoder> Library::openFileDecoder(const std::string& path) const
 {
+    // Regular files only, before any decoder (built-in or plug-in) opens it: a named
+    // pipe would block the opening thread until a writer came.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
     std::unique_ptr<Decoder> decoder = FfmpegDecoder::open(path);
     if (decoder)
         return decoder;

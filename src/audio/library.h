@@ -145,7 +145,8 @@ public:
     // The decoders streamCreateFile and streamCreateUrl wrap, for a worker thread that
     // opens off the owner thread and hands the result to streamCreateDecoder there. Any
     // thread, also while the owner uses the library: they touch no stream. nullptr when
-    // the file or address cannot be opened; openUrlDecoder gives up within about 10 ms
+    // the file or address cannot be opened (a path that is no regular file is not even
+    // tried); openUrlDecoder gives up within about 10 ms
     // once *cancel turns true (see NetworkDecoder::open).
     std::unique_ptr<Decoder> openFileDecoder(const std::string& path) const;
     std::unique_ptr<Decoder> openUrlDecoder(const std::string& address, const std::atomic<bool>* cancel = nullptr) const;

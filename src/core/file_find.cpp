@@ -81,6 +81,9 @@ struct Search {
     QStringList patterns;
     std::set<std::pair<dev_t, ino_t>> seenFolders;
     QStringList found;
+    const std::atomic<bool>* cancel = nullptr;
+
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 
     bool passes(const QString& name) const
     {
@@ -102,6 +105,8 @@ struct Search {
 
     void scan(const QString& folder)
     {
+        if (cancelled())
+            return;
         DirHandle dir(opendir(QFile::encodeName(ApiPath(folder)).constData()));
         if (!dir)
             return;
@@ -112,6 +117,8 @@ struct Search {
 
         QStringList entries;  // "0" & name for a file, "1" & name for a folder
         while (const dirent* entry = readdir(dir.get())) {
+            if (cancelled())
+                return;
             const char* raw = entry->d_name;
             if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
                 continue;
@@ -215,9 +222,11 @@ void SortNames(QStringList& texts, int first, int last)
     }
 }
 
-QStringList findFilePaths(const QString& folder, bool recursive, const QString& filter, bool patternMode)
+QStringList findFilePaths(const QString& folder, bool recursive, const QString& filter, bool patternMode,
+                          const std::atomic<bool>* cancel)
 {
     Search search;
+    search.cancel = cancel;
     search.recursive = recursive;
     search.patternMode = patternMode;
     const QString text = filter.isEmpty() ? QStringLiteral("*.*") : filter;

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <atomic>
+
 namespace sonelle {
 
 // The file search of the folder list, the folder adder, plug-in discovery and the
@@ -20,7 +22,9 @@ namespace sonelle {
 // folders are searched in their turn when `recursive` is set. Only regular files are
 // found (links to them count); a folder that cannot be read adds nothing and the search
 // goes on; a folder reached a second time through a symbolic link is not searched again.
-QStringList findFilePaths(const QString& folder, bool recursive, const QString& filter, bool patternMode);
+// With `cancel` set (by another thread) the search stops and gives what it found so far.
+QStringList findFilePaths(const QString& folder, bool recursive, const QString& filter, bool patternMode,
+                          const std::atomic<bool>* cancel = nullptr);
 
 // The pattern test of the search: "*" any run of characters, "?" one character, "#" one
 // digit 0-9, "[set]" one character of the set ("[A-Z]" ranges, "[!set]" any other

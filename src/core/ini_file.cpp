@@ -1,6 +1,7 @@
 #include "core/ini_file.h"
 
 #include "core/atomic_file.h"
+#include "core/text_codec.h"
 #include "core/utf16_text.h"
 
 #include <QFile>
@@ -45,30 +46,34 @@ QStringView keyOf(QStringView line)
     return line.left(eq).trimmed();
 }
 
-QString decodeText(const QByteArray& bytes)
-{
-    if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE)
-        return fromUtf16Le(QByteArrayView(bytes).sliced(2));
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    return QString::fromUtf8(view);
-}
-
 }  // namespace
 
-IniFile IniFile::load(const QString& path)
+QString IniFile::decodeText(QByteArrayView bytes, const QString& codePage)
+{
+    if (std::optional<QString> utf16 = fromUtf16WithMark(bytes))
+        return std::move(*utf16);
+    // Without a mark: text that is valid UTF-8 (after an EF BB BF mark, if any) is UTF-8;
+    // anything else is the legacy code page, like every other text file without a mark.
+    if (codePage.isEmpty()) {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);
+        return QString::fromUtf8(bytes);
+    }
+    return fromAnsiText(bytes, codePage);
+}
+
+IniFile IniFile::load(const QString& path, const QString& codePage)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxIniBytes)
         return {};
-    return fromBytes(file.read(kMaxIniBytes));
+    return fromBytes(file.read(kMaxIniBytes), codePage);
 }
 
-IniFile IniFile::fromBytes(const QByteArray& bytes)
+IniFile IniFile::fromBytes(const QByteArray& bytes, const QString& codePage)
 {
     IniFile ini;
-    const QString text = decodeText(bytes);
+    const QString text = decodeText(bytes, codePage);
     if (text.isEmpty())
         return ini;
     ini.m_lines = text.split(u'\n');

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -19,11 +20,15 @@ public:
     static constexpr qint64 kMaxIniBytes = 64 * 1024 * 1024 - 1;
 
     // Reads the file; a missing or unreadable file, or one over kMaxIniBytes, gives an
-    // empty one (checked before anything is allocated). A file starting
-    // with FF FE is UTF-16LE (an odd trailing byte is ignored); any other is UTF-8 (an
-    // EF BB BF mark is skipped, invalid bytes become U+FFFD).
-    static IniFile load(const QString& path);
-    static IniFile fromBytes(const QByteArray& bytes);
+    // empty one (checked before anything is allocated). The text is decodeText's.
+    static IniFile load(const QString& path, const QString& codePage = QString());
+    static IniFile fromBytes(const QByteArray& bytes, const QString& codePage = QString());
+
+    // The text of a profile file's bytes. A file starting with FF FE is UTF-16LE, one
+    // starting with FE FF UTF-16BE (an odd trailing byte is ignored). Any other, with
+    // `codePage` given, is legacy text (fromAnsiText: valid UTF-8 is UTF-8, the rest is in
+    // `codePage`); without it, UTF-8 (an EF BB BF mark skipped, invalid bytes U+FFFD).
+    static QString decodeText(QByteArrayView bytes, const QString& codePage = QString());
 
     // The whole value of the first matching key, trimmed of surrounding blanks;
     // empty when the section or key is missing.

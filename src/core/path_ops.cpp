@@ -103,6 +103,12 @@ bool FileExists(const QString& path)
     return !path.isEmpty() && ::stat(QFile::encodeName(ApiPath(path)).constData(), &info) == 0;
 }
 
+bool IsRegularFile(const QString& path)
+{
+    struct stat info;
+    return !path.isEmpty() && ::stat(QFile::encodeName(ApiPath(path)).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 QString ShortPath(const QString& path)
 {
     return path;

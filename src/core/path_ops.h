@@ -41,6 +41,9 @@ QString PathWithoutExtension(const QString& path);
 QString ParentFolder(const QString& path);
 // True when a file or a folder exists at the path.
 bool FileExists(const QString& path);
+// True when the path leads (through links) to a regular file: the test every opener makes
+// first, as opening a named pipe waits for a writer and a device may never answer.
+bool IsRegularFile(const QString& path);
 // Short (8.3) and long forms do not exist here: the path comes back unchanged.
 QString ShortPath(const QString& path);
 QString LongPath(const QString& path);

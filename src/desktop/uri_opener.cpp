@@ -3,6 +3,7 @@
 #include "desktop/mpris_service.h"
 #include "engine/player.h"
 #include "playlist/playlist_collection.h"
+#include "playlist/playlist_import.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -22,7 +23,8 @@ bool isStreamScheme(const QString& scheme)
 
 }  // namespace
 
-bool openUriInPlaylist(const QString& uri, PlaylistCollection& playlists, engine::Player& player, bool play)
+bool openUriInPlaylist(const QString& uri, const QString& supportedExtensions, PlaylistCollection& playlists,
+                       engine::Player& player, bool play)
 {
     PlaylistModel* list = playlists.Active();
     const QUrl url(uri, QUrl::StrictMode);
@@ -32,7 +34,10 @@ bool openUriInPlaylist(const QString& uri, PlaylistCollection& playlists, engine
     clsItem song;
     if (scheme == QLatin1String("file")) {
         const QFileInfo file(url.toLocalFile());
-        if (!url.host().isEmpty() || !file.isFile())
+        // A song the player can play: a regular file with one of the engine's extensions.
+        // Whether another file decodes is not probed here, on the window thread.
+        if (!url.host().isEmpty() || !file.isFile()
+            || !HasExtension(file.fileName(), kAudioExtensions, supportedExtensions))
             return false;
         song.File = file.absoluteFilePath();
         song.Title = file.completeBaseName();

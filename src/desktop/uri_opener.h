@@ -12,10 +12,13 @@ class Player;
 namespace sonelle::desktop {
 
 // What another program asks the player to open (MPRIS OpenUri, files given on the
-// command line): a file: URI of an existing file, or an http, https, mms, mmsh or mmst
-// address. It is added at the end of the active playlist and, with `play`, played. False,
-// with nothing changed, for anything else. UI thread.
-bool openUriInPlaylist(const QString& uri, PlaylistCollection& playlists, engine::Player& player, bool play = true);
+// command line): a file: URI of a regular file whose extension is one of
+// `supportedExtensions` (the engine's ".MP3.OGG." list), or an http, https, mms, mmsh or
+// mmst address. It is added at the end of the active playlist and, with `play`, played
+// (marked). False, with nothing added or marked, for anything else (a text file, a
+// folder, /etc/passwd). UI thread.
+bool openUriInPlaylist(const QString& uri, const QString& supportedExtensions, PlaylistCollection& playlists,
+                       engine::Player& player, bool play = true);
 
 // A command-line argument as such a URI: an existing file's path (relative to the working
 // folder) as a file: URI, or a URI of those schemes as it is; empty for anything else

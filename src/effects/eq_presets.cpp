@@ -3,7 +3,6 @@
 #include "core/embedded_defaults.h"
 #include "core/ini_file.h"
 #include "core/text_codec.h"
-#include "core/utf16_text.h"
 
 #include <QFile>
 
@@ -19,15 +18,18 @@ QString presetKey(int band)
     return QStringLiteral("EQPresets%1").arg(band);
 }
 
+// The list, the bands, saves and deletes all read the file through IniFile::decodeText
+// with this code page, so a file without a mark gives the same names everywhere.
+QString legacyCodePage(const QString& codePage)
+{
+    return codePage.isEmpty() ? QString::fromLatin1(kDefaultCodePage) : codePage;
+}
+
 }  // namespace
 
 QStringList presetNames(const QByteArray& fileBytes, const QString& codePage)
 {
-    QString text;
-    if (fileBytes.startsWith("\xFF\xFE"))
-        text = fromUtf16Le(QByteArrayView(fileBytes).sliced(2));
-    else
-        text = fromAnsiText(fileBytes, codePage);
+    const QString text = IniFile::decodeText(fileBytes, legacyCodePage(codePage));
     QStringList names;
     for (const QString& line : text.split(QStringLiteral("\r\n"))) {
         if (line.size() > 2 && line.startsWith(u'[') && line.endsWith(u']'))
@@ -63,7 +65,7 @@ void EqPresets::select(int index)
 
 std::array<int, kBandCount> EqPresets::presetBands(const QString& name) const
 {
-    const IniFile ini = IniFile::load(m_presetsFile);
+    const IniFile ini = IniFile::load(m_presetsFile, legacyCodePage(m_codePage));
     std::array<int, kBandCount> bands{};
     for (int band = 0; band < kBandCount; ++band)
         bands[std::size_t(band)] = IniNumber(ini.value(name, presetKey(band)).left(kIniValueLimit));
@@ -86,7 +88,8 @@ void EqPresets::save(const EffectValues& values)
         return;
     if (!m_ask(QStringLiteral("您確定要儲存「%1」音場設定嗎？").arg(m_nameBox)))
         return;
-    IniFile ini = IniFile::load(m_presetsFile);
+    // Written back whole as UTF-16LE: every name read from a legacy file keeps its text.
+    IniFile ini = IniFile::load(m_presetsFile, legacyCodePage(m_codePage));
     for (int band = 0; band < kBandCount; ++band)
         ini.setValue(m_nameBox, presetKey(band), QString::number(values.position(bandSlider(band))));
     ini.save(m_presetsFile);
@@ -98,8 +101,11 @@ void EqPresets::remove()
     const QString name = m_selected >= 0 ? m_names[m_selected] : QString();
     if (!m_ask(QStringLiteral("您確定要刪除「%1」音場設定嗎？").arg(name)))
         return;
-    if (!name.isEmpty())
-        RemoveIniSection(name, m_presetsFile);
+    if (!name.isEmpty()) {
+        IniFile ini = IniFile::load(m_presetsFile, legacyCodePage(m_codePage));
+        if (ini.removeSection(name))
+            ini.save(m_presetsFile);
+    }
     LoadEQ();
 }
 

@@ -13,7 +13,10 @@ namespace sonelle {
 // The preset list of the equalizer window over the presets file: one section a preset,
 // keys EQPresets0..EQPresets15 holding band slider positions. The list, its selection
 // and the name box are kept here; the window shows them and asks the questions through
-// `ask` (a Yes/No message box; true for Yes).
+// `ask` (a Yes/No message box; true for Yes). The file is read one way for the list, the
+// bands, saves and deletes (IniFile::decodeText with `codePage`): a byte-order mark gives
+// UTF-16, anything else is legacy text (valid UTF-8, else the code page). A save writes
+// the whole file back as UTF-16LE with its mark, every name kept.
 class EqPresets {
 public:
     using Ask = std::function<bool(const QString& question)>;
@@ -55,8 +58,9 @@ private:
     QString m_nameBox;
 };
 
-// The section names of a presets file's text, in order: lines (split at CR LF) longer
-// than two characters that start with "[" and end with "]".
+// The section names of a presets file's text (IniFile::decodeText with `codePage`), in
+// order: lines (split at CR LF) longer than two characters that start with "[" and end
+// with "]".
 QStringList presetNames(const QByteArray& fileBytes, const QString& codePage);
 
 }  // namespace sonelle

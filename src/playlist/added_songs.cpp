@@ -35,12 +35,18 @@ std::vector<clsItem> songsOfPaths(const QStringList& paths, const AddOptions& op
 {
     std::vector<clsItem> songs;
     for (const QString& path : paths) {
+        if (options.import.cancelled())
+            break;
         const QFileInfo info(path);
         if (!info.exists())
             continue;  // missing, or a link to nothing
         if (info.isDir()) {
             const QString folder = info.absoluteFilePath() + u'/';
-            for (const QString& file : findFilePaths(folder, true, options.supportedPatterns, false)) {
+            const QStringList files =
+                findFilePaths(folder, true, options.supportedPatterns, false, options.import.cancel.get());
+            for (const QString& file : files) {
+                if (options.import.cancelled())
+                    break;
                 // The search's extension test passes any extension that ends one of the
                 // patterns' ("C" of "FLAC", "3" of "MP3"): only whole supported
                 // extensions are songs. A name the file system holds in bytes that are
@@ -62,6 +68,8 @@ std::vector<clsItem> songsOfPlaylistFiles(const QStringList& paths, const AddOpt
 {
     std::vector<clsItem> songs;
     for (const QString& path : paths) {
+        if (options.import.cancelled())
+            break;
         if (isPlaylistFile(path))
             addPlaylistFile(songs, QFileInfo(path), options);
     }

@@ -23,7 +23,8 @@ struct AddOptions {
 // song; an M3U/M3U8, PLS or CUE file adds the songs it lists. Anything else (a missing
 // path, a broken link, a named pipe or device, an unreadable file, another extension, a
 // name that does not decode to an existing file) adds nothing, without a word.
-// Lists, sheets and folders are read here: call it off the window thread.
+// Lists, sheets and folders are read here: call it off the window thread. With
+// `options.import.cancel` set it stops early and gives part of the songs.
 std::vector<clsItem> songsOfPaths(const QStringList& paths, const AddOptions& options);
 
 // The songs of chosen playlist files (OpenPlaylistDialog), each imported by its

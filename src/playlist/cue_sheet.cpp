@@ -91,6 +91,8 @@ std::vector<clsItem> cueSongs(const QByteArray& bytes, const QString& sheetFolde
     std::vector<clsCueTrack> records(1);  // records[0] is the disc
     QString audioPath;
     for (const QString& rawLine : textLinesOf(bytes, options.codePage)) {
+        if (options.cancelled())
+            return {};
         const QString line = NormalizeCueLine(rawLine);
         if (line.isEmpty())
             continue;
@@ -112,8 +114,14 @@ std::vector<clsItem> cueSongs(const QByteArray& bytes, const QString& sheetFolde
 
     std::vector<clsItem> songs;
     const size_t tracks = records.size() - 1;
-    if (tracks == 0 || audioPath.isEmpty() || !options.fileExists(audioPath))
+    if (tracks == 0 || audioPath.isEmpty() || !options.fileExists(audioPath) || options.cancelled())
         return songs;
+    // Measuring the length opens the file: a named pipe would wait there for a writer.
+    if (!IsRegularFile(audioPath)) {
+        if (options.notRegularFile)
+            options.notRegularFile(audioPath);
+        return songs;
+    }
 
     // Byte positions at CD rate: the start of every track, then the end of the file. The
     // audio library's length in seconds is taken at that rate, so a file at another rate

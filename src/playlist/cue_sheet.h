@@ -44,7 +44,9 @@ int ToNumber(const QString& text);
 // audio file's length from `options.streamSeconds` (0 when it cannot be opened). Times
 // beyond kMaxCueFrames are refused before any conversion to whole seconds.
 // A sheet without a FILE line, or whose audio file does not exist, gives no songs: their
-// File would be empty, and a store file stops loading at the first such song.
+// File would be empty, and a store file stops loading at the first such song. One whose
+// audio file is no regular file gives none either, and is reported to
+// `options.notRegularFile`.
 std::vector<clsItem> cueSongs(const QByteArray& bytes, const QString& sheetFolder, const ImportOptions& options);
 
 // ImportCue: reads the sheet at `path` and appends its songs through AddFile; the number

@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace sonelle {
@@ -31,6 +33,15 @@ struct ImportOptions {
     FileExistsFn fileExists = [](const QString& path) { return FileExists(path); };
     // Without it every CUE audio file counts as one that cannot be opened.
     StreamSecondsFn streamSeconds;
+    // Told of a file a CUE sheet names that exists but is no regular file (a named pipe,
+    // a device, a folder): the sheet gives no songs, and nothing is opened.
+    std::function<void(const QString& path)> notRegularFile;
+    // Set from another thread when the work is no longer wanted (the player quits): the
+    // importers and the adder stop at the next entry, file or folder and give what they
+    // have, which the caller drops.
+    std::shared_ptr<const std::atomic<bool>> cancel;
+
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 };
 
 }  // namespace sonelle

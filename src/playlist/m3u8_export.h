@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace sonelle {
 
@@ -15,12 +16,15 @@ QByteArray ToUtf8(const QString& text);
 
 // The M3U8 form of a list: the mark EF BB BF, then the File of every song whose Cue is 0,
 // in list order, each followed by CR LF. No header, no information lines; a CUE segment
-// is left out because its File is the whole disc. Empty when no song qualifies.
-QByteArray m3u8Bytes(const clsSongArray& songs);
+// is left out because its File is the whole disc. A File holding a CR or LF cannot be one
+// line of the list and is left out too, appended to `left` when given. Empty when no
+// song qualifies.
+QByteArray m3u8Bytes(const clsSongArray& songs, QStringList* left = nullptr);
 
 // SaveM3u8List: writes the playlist's M3U8 to `path` through a temporary file in the same
 // folder, renamed over any existing file. Nothing is written, and an existing file stays
 // as it is, when no song qualifies or the file cannot be written: false in both cases.
-bool SaveM3u8List(const PlaylistModel& playlist, const QString& path);
+// The songs m3u8Bytes leaves out for their line breaks are appended to `left`.
+bool SaveM3u8List(const PlaylistModel& playlist, const QString& path, QStringList* left = nullptr);
 
 }  // namespace sonelle

@@ -100,6 +100,8 @@ std::vector<clsItem> m3uSongs(const QByteArray& bytes, const QString& listFolder
     if (lines.size() < 2)
         return songs;
     for (const QString& rawLine : lines) {
+        if (options.cancelled())
+            break;
         const QString line = rawLine.trimmed();
         if (line.isEmpty())
             continue;
@@ -122,6 +124,8 @@ std::vector<clsItem> plsSongs(const QByteArray& bytes, const ImportOptions& opti
         return songs;
     const QString base = WithBackslash(options.workingFolder.isEmpty() ? QDir::currentPath() : options.workingFolder);
     for (const QString& rawLine : lines) {
+        if (options.cancelled())
+            break;
         const QString line = rawLine.trimmed();
         const qsizetype equals = line.indexOf(u'=');
         const QString value = equals < 0 ? QString() : line.mid(equals + 1);

@@ -116,9 +116,12 @@ int PlaylistModel::rowOfSong(quint64 id, int hint) const
 
 void PlaylistModel::SetFile()
 {
+    // The total is the sum of every song's Time: a song read again counts 0 until its new
+    // Time lands in setSongTags.
     for (int row = nextSelected(-1); row >= 0; row = nextSelected(row)) {
         m_songs.setTag(row, 0);
         m_totalSeconds -= m_songs.Time(row);
+        m_songs.setTime(row, 0);
         emit songChanged(row);
     }
 }
@@ -128,6 +131,9 @@ void PlaylistModel::setSongTags(int row, const clsItem& tags)
     if (row < 0 || row >= ListCount())
         return;
     clsItem song = m_songs.Item(row);
+    // A song added with a Time (from a store file, say) counted it already: only the
+    // difference changes the total.
+    m_totalSeconds += qint64(tags.Time) - song.Time;
     song.Title = tags.Title;
     song.Artist = tags.Artist;
     song.Album = tags.Album;
@@ -136,7 +142,6 @@ void PlaylistModel::setSongTags(int row, const clsItem& tags)
     song.Time = tags.Time;
     song.Tag = 1;
     m_songs.setItem(row, song);
-    m_totalSeconds += tags.Time;
     emit songChanged(row);
 }
 

@@ -62,11 +62,11 @@ public:
     // Room for `rows` songs, so that a long list loads with one allocation.
     void reserve(int rows);
 
-    // Every selected song gets Tag 0 and leaves the total, so its tags are read again the
-    // next time its row is drawn.
+    // Every selected song gets Tag 0 and Time 0 and so leaves the total (the sum of every
+    // song's Time), so its tags are read again the next time its row is drawn.
     void SetFile();
     // Stores tags read from a song's file (Title, Artist, Album, Track, Year, Time of
-    // `tags`), sets Tag 1 and adds the Time to the total.
+    // `tags`) and sets Tag 1; the total changes by the new Time less the song's old one.
     void setSongTags(int row, const clsItem& tags);
     // Empties the list: no songs, no mark, no selection, total 0.
     void ClearFile();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -123,19 +124,53 @@ bool copyPieces(QFileDevice& from, qint64 start, qint64 count, QFileDevice& to, 
 // and inode) at the rename. A file with more than one hard link, or whose owner or
 // attributes the new file cannot take, is not replaced by name (that would part it from
 // its other names or change its owner): the finished copy is written over it in place,
-// after the room for it is reserved; if that fails part-way the copy is kept and named
-// in the error.
-// The finished copy of a save is named ".NAME.XXXXXX" only just before the rename puts
-// it in place; a save killed between the two leaves it behind. The next save of the same
-// file clears such copies (regular files only, never through a link).
-void removeStaleCopies(const QFileInfo& info)
+// after the room for it is reserved; if that fails part-way the copy is kept (as
+// ".NAME.sonelle-kept-XXXXXX", which no later save clears) and named in the error.
+// The working copy of a save is named ".NAME" + kCopyMark + six random letters or digits
+// (QTemporaryFile's XXXXXX) only just before the rename puts it in place; a save killed
+// between the two leaves it behind. A later save of the same file clears such copies:
+// only names of exactly that form, only regular files (never through a link), and only
+// ones last written before that save's own copy was made, so a copy another save is
+// still writing is left alone. Other files beside the song, hidden or not, are the user's.
+constexpr char kCopyMark[] = ".sonelle-save-";
+constexpr int kCopySuffixLength = 6;
+
+QString copyPrefix(const QFileInfo& info)
 {
-    const QString prefix = u'.' + info.fileName() + u'.';
-    const qsizetype length = prefix.size() + 6;  // QTemporaryFile's XXXXXX
+    return u'.' + info.fileName() + QLatin1String(kCopyMark);
+}
+
+bool isCopySuffix(QStringView suffix)
+{
+    if (suffix.size() != kCopySuffixLength)
+        return false;
+    for (const QChar c : suffix) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+bool writtenBefore(const struct stat& file, const struct timespec& moment)
+{
+    return file.st_mtim.tv_sec < moment.tv_sec
+           || (file.st_mtim.tv_sec == moment.tv_sec && file.st_mtim.tv_nsec < moment.tv_nsec);
+}
+
+// `saveStarted`: the time stamp of this save's own new copy, in the file system's clock.
+void removeStaleCopies(const QFileInfo& info, const struct timespec& saveStarted)
+{
+    const QString prefix = copyPrefix(info);
     const QDir folder = info.absoluteDir();
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        if (name.size() == length && name.startsWith(prefix))
-            QFile::remove(folder.filePath(name));
+        if (!name.startsWith(prefix) || !isCopySuffix(QStringView(name).sliced(prefix.size())))
+            continue;
+        const QString path = folder.filePath(name);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && writtenBefore(st, saveStarted))
+            QFile::remove(path);
     }
 }
 
@@ -170,10 +205,13 @@ bool rewriteFile(const QString& path, Plan plan, const PumpEvents& pump, QString
     const Rewrite rewrite = plan(source);
 
     const QFileInfo info(path);
-    removeStaleCopies(info);
-    QTemporaryFile target(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile target(info.absolutePath() + u'/' + copyPrefix(info) + QString(kCopySuffixLength, u'X'));
     if (!target.open())
         return refuse(target.errorString());
+    struct stat made {};
+    if (::fstat(target.handle(), &made) != 0)
+        return refuse(systemError(errno));
+    removeStaleCopies(info, made.st_mtim);
     if (target.write(rewrite.head) != rewrite.head.size())
         return refuse(writeFailure(target));
     QString why;
@@ -222,7 +260,15 @@ bool rewriteFile(const QString& path, Plan plan, const PumpEvents& pump, QString
         target.setAutoRemove(false);
         if (why.isEmpty())
             why = inPlace.errorString();
-        return refuse(QStringLiteral("%1；完整的新內容保存在 %2").arg(why, target.fileName()));
+        // The copy now holds the only whole version of the file: it leaves the names later
+        // saves clear.
+        QString kept = target.fileName();
+        const QString keptName = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".sonelle-kept-")
+                                 + kept.right(kCopySuffixLength);
+        if (::renameat2(AT_FDCWD, QFile::encodeName(kept).constData(), AT_FDCWD, QFile::encodeName(keptName).constData(),
+                        RENAME_NOREPLACE) == 0)
+            kept = keptName;
+        return refuse(QStringLiteral("%1；完整的新內容保存在 %2").arg(why, kept));
     }
     return true;
 }

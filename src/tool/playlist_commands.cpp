@@ -197,6 +197,8 @@ int runImport(const QStringList& args)
             unmeasured << path;
         return seconds;
     };
+    QString notRegular;
+    options.notRegularFile = [&notRegular](const QString& path) { notRegular = path; };
 
     std::vector<clsItem> songs;
     for (const QString& file : parsed.files) {
@@ -205,6 +207,9 @@ int runImport(const QStringList& args)
         std::optional<std::vector<clsItem>> found = playlistFileSongs(QFileInfo(file).absoluteFilePath(), options);
         if (!found)
             return fail(QStringLiteral("'%1' is not a playlist (M3U, M3U8, PLS or CUE)").arg(file));
+        if (!notRegular.isEmpty())
+            return fail(QStringLiteral("'%1' names '%2', which is not a regular file (a named pipe, device or folder)")
+                            .arg(file, notRegular));
         songs.insert(songs.end(), found->begin(), found->end());
     }
     for (const QString& path : unmeasured)
@@ -325,7 +330,11 @@ int runExport(const QStringList& args)
     const std::optional<StoredPlaylist> stored = readStore(args[0]);
     if (!stored)
         return kFailed;
-    const QByteArray bytes = m3u8Bytes(stored->Songs);
+    QStringList left;
+    const QByteArray bytes = m3u8Bytes(stored->Songs, &left);
+    for (const QString& file : left)
+        std::fprintf(stderr, "sonelle-tool: warning: left out '%s': a line break in its name cannot stand in a list\n",
+                     qPrintable(file));
     if (bytes.isEmpty())
         return fail(QStringLiteral("nothing to export: '%1' has no song outside a CUE sheet").arg(args[0]));
     if (!writeFileAtomically(args[1], bytes))

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace st = sonelle::testing;
 using namespace sonelle;
 
@@ -28,5 +33,20 @@ TEST(BuiltInDecoder, ListsDressedAsAudioOpenNothing)
     for (const auto& list : lists) {
         ASSERT_TRUE(st::writeBytes(home.file(list.name), list.text));
         EXPECT_EQ(library.streamCreateFile(home.file(list.name).toStdString()), 0u) << list.name;
+    }
+}
+
+// Only regular files are opened: a named pipe with an audio name would hold the opening
+// thread until a writer came (here none ever does), a device would never end.
+TEST(BuiltInDecoder, NamedPipesDevicesAndFoldersAreRefusedUnopened)
+{
+    st::TempHome home;
+    const QString pipe = home.file("pipe.mp3");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(home.path()).mkdir("folder.wav"));
+    audio::Library library({.output = "null", .manualClock = true, .useEnvironment = false});
+    for (const QString& path : {pipe, home.file("folder.wav"), QStringLiteral("/dev/zero")}) {
+        EXPECT_EQ(library.openFileDecoder(QFile::encodeName(path).toStdString()), nullptr) << path.toStdString();
+        EXPECT_EQ(library.streamCreateFile(QFile::encodeName(path).toStdString()), 0u) << path.toStdString();
     }
 }

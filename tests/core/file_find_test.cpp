@@ -166,6 +166,17 @@ TEST(FindFiles, FolderWithoutTrailingSeparatorStillJoinsPaths)
     EXPECT_EQ(findFilePaths(folder, false, "*.mp3", true), QStringList{folder + "/a.mp3"});
 }
 
+// A search whose token is set (the player quitting) lists nothing more.
+TEST(FindFiles, ACancelledSearchStops)
+{
+    TempHome home;
+    makeTree(home.path(), {"a/1.mp3", "b/2.mp3"});
+    std::atomic<bool> cancel{false};
+    EXPECT_EQ(findFilePaths(home.path(), true, "*.mp3", true, &cancel).size(), 2);
+    cancel = true;
+    EXPECT_TRUE(findFilePaths(home.path(), true, "*.mp3", true, &cancel).isEmpty());
+}
+
 TEST(FindFiles, UnreadableFolderIsSkippedAndSearchGoesOn)
 {
     TempHome home;

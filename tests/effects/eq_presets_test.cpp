@@ -129,3 +129,68 @@ TEST_F(Presets, DeletingAndRestoring)
     EXPECT_EQ(readBytes(m_file).size(), 6248);
     EXPECT_EQ(m_presets.names(), kDefaultNames);
 }
+
+// A presets file without a byte-order mark, as written on a Traditional-Chinese system:
+// Big5 names, CR LF lines. The list, the bands and the saves all read the same names.
+TEST_F(Presets, ALegacyBig5FileGivesItsNamesBandsAndKeepsThemOnSave)
+{
+    const QByteArray rock = "\xB7\x6E" "\xBA\x75";  // 搖滾
+    const QByteArray bass = "\xA7\x43" "\xAD\xB5";  // 低音
+    const QByteArray voice = "\xA4\x48" "\xC1\x6E";  // 人聲
+    ASSERT_TRUE(writeBytes(m_file, "[" + rock + "]\r\nEQPresets0=-4\r\nEQPresets15=-5\r\n[" + bass +
+                                       "]\r\nEQPresets3=-7\r\n[" + voice + "]\r\nEQPresets8=3\r\n"));
+    m_presets.LoadEQ();
+    const QStringList names = {QString::fromUtf8("搖滾"), QString::fromUtf8("低音"), QString::fromUtf8("人聲")};
+    ASSERT_EQ(m_presets.names(), names);
+
+    m_presets.select(1);
+    m_presets.applySelected(m_engine);
+    EXPECT_EQ(m_engine.values().position(bandSlider(3)), -7);
+    EXPECT_EQ(m_presets.presetBands(names[0])[15], -5);
+
+    // A save writes the file back whole as UTF-16LE: every name survives, none as U+FFFD.
+    m_engine.values().setPosition(bandSlider(5), 6);
+    m_presets.setNameBox(QString::fromUtf8("新的"));
+    m_presets.save(m_engine.values());
+    EXPECT_EQ(m_presets.names(), names + QStringList{QString::fromUtf8("新的")});
+    const QByteArray saved = readBytes(m_file);
+    ASSERT_TRUE(saved.startsWith("\xFF\xFE"));
+    EXPECT_FALSE(IniFile::decodeText(saved).contains(QChar(0xFFFD)));
+    EXPECT_EQ(m_presets.presetBands(names[0])[0], -4);
+    EXPECT_EQ(m_presets.presetBands(names[1])[3], -7);
+    EXPECT_EQ(m_presets.presetBands(QString::fromUtf8("新的"))[5], 6);
+
+    // Deleting from a legacy file finds the section by the same name and keeps the rest.
+    ASSERT_TRUE(writeBytes(m_file, "[" + rock + "]\r\nEQPresets0=-4\r\n[" + bass + "]\r\nEQPresets3=-7\r\n"));
+    m_presets.LoadEQ();
+    m_presets.select(0);
+    m_presets.remove();
+    EXPECT_EQ(m_presets.names(), QStringList{names[1]});
+    EXPECT_EQ(m_presets.presetBands(names[1])[3], -7);
+}
+
+// The code page comes from the setting; valid UTF-8 stays UTF-8 whatever it says, and a
+// file with a UTF-16 mark of either order is read by its mark.
+TEST(PresetNames, DecodingFollowsTheMarkThenUtf8ThenTheCodePage)
+{
+    const QString rock = QString::fromUtf8("搖滾");
+    QByteArray bigEndian("\xFE\xFF");
+    for (const QChar c : QString("[" + rock + "]\r\n"))
+        bigEndian.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    struct Case {
+        QByteArray bytes;
+        QString codePage;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"[\xB7\x6E" "\xBA\x75]\r\n", "CP950", {rock}},
+        {"[\xB7\x6E" "\xBA\x75]\r\n", "", {rock}},  // no setting: the default code page
+        {"[" + rock.toUtf8() + "]\r\n", "CP950", {rock}},
+        {"\xEF\xBB\xBF[" + rock.toUtf8() + "]\r\n", "CP950", {rock}},
+        {toUtf16LeWithBom("[" + rock + "]\r\n"), "CP950", {rock}},
+        {bigEndian, "CP950", {rock}},
+        {"[\xE9]\r\n", "ISO-8859-1", {QString::fromUtf8("é")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(presetNames(c.bytes, c.codePage), c.names) << c.bytes.toHex().toStdString();
+}

@@ -132,3 +132,20 @@ TEST_F(EffectsRender, PresetsComeFromTheHomeFolderAndBadOptionsAreRefused)
         EXPECT_FALSE(run.err.isEmpty());
     }
 }
+
+// A presets file without a byte-order mark in the code page of the settings (Big5 when
+// none is set) applies its bands by name, as the window would.
+TEST_F(EffectsRender, ALegacyBig5PresetsFileAppliesItsBands)
+{
+    ASSERT_TRUE(QDir().mkpath(m_home.path() + "Setting"));
+    QFile presets(m_home.path() + "Setting/EQPresets.ini");
+    ASSERT_TRUE(presets.open(QIODevice::WriteOnly));
+    // [低音] band 3 (156 Hz) at -10, [古典] flat.
+    presets.write("[\xA7\x43" "\xAD\xB5]\r\nEQPresets3=-10\r\n[\xA5\x6A" "\xA8\xE5]\r\nEQPresets0=0\r\n");
+    presets.close();
+    const std::vector<float> flat = render(noise(), {}, "flat");
+    const std::vector<float> bass = render(noise(), {"--preset", QString::fromUtf8("低音"), "--home", m_home.path()}, "bass");
+    ASSERT_EQ(flat.size(), bass.size());
+    EXPECT_NEAR(gainDb(bass, flat, 156), 10.0, 1.0);
+    EXPECT_NEAR(gainDb(bass, flat, 5000), 0.0, 0.5);
+}

@@ -6,9 +6,13 @@
 #include "support/files.h"
 #include "support/temp_home.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <limits>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -233,4 +237,34 @@ TEST(CueSheet, TimesThatDoNotFitAreRefused)
         EXPECT_EQ(songs[0].Offset, 302) << seconds;
     }
     EXPECT_EQ(sheets.songs(sheet, 600)[0].Length, 601);
+}
+
+// The audio file must be a regular file before anything measures it: a named pipe would
+// hold the reader until a writer came. Such a sheet gives no songs and says which file.
+TEST(CueSheet, AudioThatIsNoRegularFileGivesNoSongsAndIsReported)
+{
+    SheetFolder sheets;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(sheets.file("pipe.wav")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(sheets.folder()).mkdir("folder.flac"));
+    for (const char* target : {"pipe.wav", "folder.flac"}) {
+        ImportOptions options;
+        bool measured = false;
+        options.streamSeconds = [&measured](const QString&) {
+            measured = true;
+            return std::optional<double>(600);
+        };
+        QStringList reported;
+        options.notRegularFile = [&reported](const QString& path) { reported << path; };
+        const QByteArray sheet = QByteArray("FILE \"") + target + "\" WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n";
+        EXPECT_TRUE(cueSongs(sheet, sheets.folder(), options).empty()) << target;
+        EXPECT_FALSE(measured) << target;
+        EXPECT_EQ(reported, QStringList{sheets.file(target)});
+    }
+    // A cancelled import reads nothing more.
+    ImportOptions cancelled;
+    cancelled.streamSeconds = lengthOf(600);
+    cancelled.cancel = std::make_shared<const std::atomic<bool>>(true);
+    EXPECT_TRUE(cueSongs("FILE \"disc.flac\" WAVE\r\nTRACK 01 AUDIO\r\n", sheets.folder(), cancelled).empty());
+    cancelled.cancel = std::make_shared<const std::atomic<bool>>(false);
+    EXPECT_EQ(cueSongs("FILE \"disc.flac\" WAVE\r\nTRACK 01 AUDIO\r\n", sheets.folder(), cancelled).size(), 1u);
 }

@@ -245,6 +245,32 @@ TEST(M3u8Export, BytesAndReimport)
     EXPECT_EQ(ToUtf8(QString()), QByteArray());
 }
 
+// A name with a line break cannot be one line of the list: it is left out and named,
+// and the entries around it come back whole.
+TEST(M3u8Export, NamesWithLineBreaksAreLeftOutAndReported)
+{
+    ListFolder lists;
+    const QString f = lists.folder();
+    PlaylistModel playlist;
+    playlist.AddFile(localSong(f + "a.mp3"));
+    for (const char* name : {"x\nsub/b.mp3", "x\r\nsub/b.mp3", "x\rsub/b.mp3", "x.mp3\n"})
+        playlist.AddFile(localSong(f + name));
+    playlist.AddFile(localSong(f + "sub/b.mp3"));
+
+    const QString out = lists.file("out.m3u8");
+    QStringList left;
+    ASSERT_TRUE(SaveM3u8List(playlist, out, &left));
+    EXPECT_EQ(left, (QStringList{f + "x\nsub/b.mp3", f + "x\r\nsub/b.mp3", f + "x\rsub/b.mp3", f + "x.mp3\n"}));
+    EXPECT_EQ(readBytes(out), "\xEF\xBB\xBF" + (f + "a.mp3\r\n" + f + "sub/b.mp3\r\n").toUtf8());
+    PlaylistModel back;
+    EXPECT_EQ(ImportM3u(out, back, lists.options()), 2);
+
+    // Only such names: nothing to write.
+    PlaylistModel broken;
+    broken.AddFile(localSong(f + "x\nsub/b.mp3"));
+    EXPECT_TRUE(m3u8Bytes(broken.Songs()).isEmpty());
+}
+
 TEST(M3u8Export, NothingToWriteLeavesTheFileAlone)
 {
     TempHome home;

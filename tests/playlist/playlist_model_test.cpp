@@ -69,6 +69,23 @@ TEST(PlaylistModel, TotalsAndCountLine)
     EXPECT_EQ(playlist.TotalSeconds(), 3710);
     EXPECT_EQ(playlist.Songs().Item(0), (clsItem{"/a.mp3", "Title", "Artist", "Album", "3", "2004", 210, 1, 0, 0, 0, 0, 0}));
 
+    // A song stored with a Time but Tag 0 counts its Time once, however its tags land.
+    playlist.AddFile(clsItem{"/c.mp3", "", "", "", "", "", 300, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(playlist.TotalSeconds(), 4010);
+    playlist.setSongTags(2, clsItem{"", "C", "", "", "", "", 301, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(playlist.TotalSeconds(), 4011);
+    playlist.SetSelectList(false);
+    playlist.setSelected(2, true);
+    playlist.SetFile();
+    playlist.SetFile();  // twice before the tags are read again: still counted out once
+    EXPECT_EQ(playlist.TotalSeconds(), 3710);
+    playlist.setSongTags(2, clsItem{"", "C", "", "", "", "", 299, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(playlist.TotalSeconds(), 4009);
+    qint64 sum = 0;
+    for (int row = 0; row < playlist.ListCount(); ++row)
+        sum += playlist.Songs().Time(row);
+    EXPECT_EQ(playlist.TotalSeconds(), sum);
+
     playlist.setPlaying(1);
     playlist.ClearFile();
     EXPECT_EQ(playlist.ListCount(), 0);

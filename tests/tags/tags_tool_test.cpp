@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -223,9 +224,45 @@ TEST(TagsTool, SavesKilledAtRandomMomentsLeaveOldOrNewFile)
     EXPECT_GT(interrupted, 10);
     std::printf("%d saves completed, %d interrupted\n", completed, interrupted);
 
-    // A copy left by a killed save goes with the next save; other files stay.
-    ASSERT_TRUE(sonelle::testing::writeBytes(home.file(".big.mp3.Ab12Cd"), "left by a killed save"));
-    ASSERT_TRUE(sonelle::testing::writeBytes(home.file(".big.mp3.keep"), "not a save's copy"));
-    ASSERT_EQ(runTool(writeArgs(path, 4, a)).status, 0);
-    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{".big.mp3.keep", "big.mp3"}));
+}
+
+// A save clears only the copies saves leave (".NAME.sonelle-save-" and six letters or
+// digits) written before it began; every other file beside the song is the user's, however
+// much its name looks like a copy.
+TEST(TagsTool, SavesClearOnlyTheirOwnLeftCopies)
+{
+    TempHome home;
+    const QString path = home.file("t.mp3");
+    ASSERT_TRUE(makeAudio(path, {"-c:a", "libmp3lame", "-b:a", "128k"}, 1));
+    const QStringList users = {".t.mp3.backup", ".t.mp3.orig-1", ".t.mp3.Ab12Cd", ".t.mp3.sonelle-save-Ab12C",
+                               ".t.mp3.sonelle-save-Ab12Cd7", ".t.mp3.sonelle-save-Ab-2Cd", ".t.mp3.sonelle-kept-Ab12Cd",
+                               ".u.mp3.sonelle-save-Ab12Cd", "t.mp3.sonelle-save-Ab12Cd"};
+    for (const QString& name : users)
+        ASSERT_TRUE(sonelle::testing::writeBytes(home.file(name), "the user's"));
+    // Left by a killed save a minute ago: cleared.
+    const QString left = home.file(".t.mp3.sonelle-save-Xy34Zw");
+    ASSERT_TRUE(sonelle::testing::writeBytes(left, "left by a killed save"));
+    QFile leftFile(left);
+    ASSERT_TRUE(leftFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(leftFile.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    leftFile.close();
+    // Written after this save began (by another save still under way): kept.
+    const QString busy = home.file(".t.mp3.sonelle-save-Busy01");
+    ASSERT_TRUE(sonelle::testing::writeBytes(busy, "another save's copy"));
+    QFile busyFile(busy);
+    ASSERT_TRUE(busyFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(busyFile.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    busyFile.close();
+
+    TagFields fields;
+    fields.Title = "Saved";
+    const sonelle::testing::ProgramRun run = runTool(writeArgs(path, 3, fields));
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    QStringList expected = users + QStringList{".t.mp3.sonelle-save-Busy01", "t.mp3"};
+    expected.sort();
+    QStringList files = QDir(home.path()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    EXPECT_EQ(files, expected);
+    for (const QString& name : users)
+        EXPECT_EQ(readBytes(home.file(name)), "the user's") << name.toStdString();
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace sonelle::testing;
 
 namespace {
@@ -152,6 +154,39 @@ TEST(ToolPlaylist, ImportReportsWhatItCannotRead)
         EXPECT_TRUE(run.out.isEmpty()) << c.message;  // nothing of the songs read before
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
     }
+}
+
+// A sheet whose FILE is a named pipe (or a folder, or a device) is refused before the
+// tool opens it: measuring a pipe's length would wait for a writer without end.
+TEST(ToolPlaylist, ImportRefusesASheetNamingNoRegularFile)
+{
+    TempHome home;
+    const QString pipe = home.file("pipe.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir(home.path()).mkdir("folder.wav");
+    struct Case { const char* target; QString named; };
+    const Case cases[] = {{"pipe.wav", pipe}, {"folder.wav", home.file("folder.wav")}, {"/dev/zero", "/dev/zero"}};
+    for (const Case& c : cases) {
+        writeBytes(home.file("disc.cue"), QByteArray("FILE \"") + c.target + "\" WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n");
+        const ProgramRun run = runTool({"import", "--json", home.file("disc.cue")}, 20000);
+        EXPECT_EQ(run.status, 1) << c.target;
+        EXPECT_TRUE(run.out.isEmpty()) << c.target;
+        EXPECT_TRUE(run.err.contains("names '" + c.named + "', which is not a regular file")) << run.err.toStdString();
+    }
+}
+
+// Export leaves out a song whose name holds a line break, and says so.
+TEST(ToolPlaylist, ExportLeavesOutNamesWithLineBreaks)
+{
+    TempHome home;
+    const QString json = home.file("in.json");
+    const QString store = home.file("PlayList0.snl");
+    writeBytes(json, R"({"Title": "A", "Marked": 0, "Songs": [{"File": "/a.mp3"}, {"File": "/x\nb.mp3"}, {"File": "/c.mp3"}]})");
+    ASSERT_EQ(runToolWithInput({"store", "write", store}, json).status, 0);
+    const ProgramRun exported = runTool({"export", store, home.file("out.m3u8")});
+    ASSERT_EQ(exported.status, 0) << exported.err.toStdString();
+    EXPECT_EQ(readBytes(home.file("out.m3u8")), QByteArray("\xEF\xBB\xBF/a.mp3\r\n/c.mp3\r\n"));
+    EXPECT_TRUE(exported.err.contains("left out '/x\nb.mp3'")) << exported.err.toStdString();
 }
 
 TEST(ToolPlaylist, StoreWriteDumpAndExport)

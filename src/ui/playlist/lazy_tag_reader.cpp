@@ -140,13 +140,14 @@ void LazyTagReader::feed()
 void LazyTagReader::read(const Request& request)
 {
     ++m_reading;
-    m_worker.post([this, request] {
+    m_worker.post([this, request, link = m_worker.link()] {
         // On the worker thread: the one place a media file is opened.
+        if (link.cancelled())
+            return;
         clsItem song;
         song.File = request.file;
         const bool read = FillSongTags(song);
-        QMetaObject::invokeMethod(this, [this, request, read, song] { land(request, read, song); },
-                                  Qt::QueuedConnection);
+        link.report(this, [this, request, read, song] { land(request, read, song); });
     });
 }
 

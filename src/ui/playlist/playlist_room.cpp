@@ -160,7 +160,7 @@ void PlaylistRoom::AddFilesDialog()
 void PlaylistRoom::OpenPlaylistDialog()
 {
     chooseFiles(kPlaylistFilter, [this](const QStringList& files) {
-        addInBackground([files, options = m_addOptions] { return songsOfPlaylistFiles(files, options); });
+        addInBackground([files](const AddOptions& options) { return songsOfPlaylistFiles(files, options); });
     });
 }
 
@@ -187,19 +187,24 @@ void PlaylistRoom::AddFolderDialog()
 void PlaylistRoom::AddPaths(const QStringList& paths)
 {
     if (!paths.isEmpty())
-        addInBackground([paths, options = m_addOptions] { return songsOfPaths(paths, options); });
+        addInBackground([paths](const AddOptions& options) { return songsOfPaths(paths, options); });
 }
 
-void PlaylistRoom::addInBackground(std::function<std::vector<clsItem>()> songsOf)
+void PlaylistRoom::addInBackground(std::function<std::vector<clsItem>(const AddOptions&)> songsOf)
 {
     ++m_addsPending;
     QPointer<PlaylistModel> target = m_playlists.Active();
-    m_adder.post([this, target, songsOf = std::move(songsOf)] {
-        std::vector<clsItem> songs = songsOf();
-        QMetaObject::invokeMethod(this, [this, target, songs = std::move(songs)]() mutable {
+    const WorkerThread::Link link = m_adder.link();
+    AddOptions options = m_addOptions;
+    options.import.cancel = link.token();
+    // The job touches this room only through the link, which delivers nothing once the
+    // room is going (it may outlive the room when stuck in a file system call at quit).
+    m_adder.post([this, link, target, options = std::move(options), songsOf = std::move(songsOf)] {
+        std::vector<clsItem> songs = songsOf(options);
+        link.report(this, [this, target, songs = std::move(songs)]() mutable {
             --m_addsPending;
             appendAdded(target, std::move(songs));
-        }, Qt::QueuedConnection);
+        });
     });
 }
 

@@ -103,9 +103,9 @@ signals:
 private:
     void showActive();
     void copyToName(int namesRow);
-    // Reads the songs on the worker with `songsOf`, then appends them to the playlist
-    // that was active when asked.
-    void addInBackground(std::function<std::vector<clsItem>()> songsOf);
+    // Reads the songs on the worker with `songsOf` (given the add options with the
+    // worker's cancel token), then appends them to the playlist that was active when asked.
+    void addInBackground(std::function<std::vector<clsItem>(const AddOptions&)> songsOf);
     void appendAdded(const QPointer<PlaylistModel>& target, std::vector<clsItem> songs);
     QString folderPath() const;
     void keepFolderPath(const QString& folder);
