@@ -317,8 +317,9 @@ TEST(StoreFile, FileCutWhileBeingReadLoadsAPrefix)
         EXPECT_LE(count, songs.ListCount());
         // The last song read may have been cut inside its record; every song before it is
         // whole. (EXPECT, not ASSERT: the cutter thread must be stopped whatever happens.)
-        if (count > 1)
+        if (count > 1) {
             EXPECT_EQ(playlist.Songs().Item(count - 2), songs.Item(count - 2));
+        }
         shorter += count < songs.ListCount();
     }
     stop = true;
