@@ -36,7 +36,7 @@ KNOWN_FAULT_TRAY_SHOW_WINDOW = False      # the tray menu's 顯示視窗 ends th
 KNOWN_FAULT_HOTKEY_BOX_MOUSE = False      # 開啟快速鍵 cannot be ticked with the mouse
 KNOWN_FAULT_ENTER_DEFAULT_BUTTON = False  # Enter presses 歸 零 / 瀏 覽
 KNOWN_FAULT_ATSPI_CHECK_BOX = False       # a box ticked through AT-SPI leaves its setting
-KNOWN_FAULT_TRAY_QUIT = True              # the tray menu's 結束 ends the player with SIGSEGV
+KNOWN_FAULT_TRAY_QUIT = False             # the tray menu's 結束 ends the player with SIGSEGV
 
 SONGS = [("晴天", 440), ("Blue Sky", 660), ("夜曲", 880), ("Rain", 1100), ("Last", 1320)]
 _session = {}
@@ -666,7 +666,7 @@ class T6TrayAndExit(TourCase):
 
     def test_tray(self):
         w = self.player()
-        from main_window_test import tray_icon_position
+        from desktop import tray_icon_position
 
         def to_tray(w):
             self.assertTrue(desktop.close_until(w.window_id, lambda: not w.mapped()), "the window did not hide")

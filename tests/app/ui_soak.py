@@ -425,7 +425,7 @@ class Soak:
         return "選項 opened and closed", run, state.copy()
 
     def to_tray_and_back(self, state):
-        from main_window_test import tray_icon_position
+        from desktop import tray_icon_position
 
         def run(w):
             if not desktop.close_until(w.window_id, lambda: not w.mapped()):
