@@ -53,6 +53,32 @@ def log(text):
 START = time.monotonic()
 
 
+
+def typed_field(w, before, text):
+    """The editable text field of the player's newest window holding `text`, if any."""
+    for window in user.windows(w)[before:]:
+        for field in find_all(window, "text"):
+            try:
+                if field.queryText().getText(0, -1) == text:
+                    return field
+            except Exception:
+                pass
+    return None
+
+
+def type_into_new_window(w, before, text):
+    """Types `text` into the field a dialog that just opened has focused, and waits until
+    the field holds it: on a loaded machine the first keys can reach the dialog before its
+    field takes the focus. Typed again over the field's text (Ctrl+A) until it is there."""
+    for attempt in range(3):
+        time.sleep(0.8 * (attempt + 1))
+        if attempt:
+            key("ctrl+a")
+        user.type_text(text)
+        if wait_until(lambda: typed_field(w, before, text), 5 + 5 * attempt):
+            return
+    raise Failure("the dialog's field never held %r" % text)
+
 class Failure(Exception):
     pass
 
@@ -481,9 +507,7 @@ class Soak:
             self.open_menu(w, 1)
             if not wait_until(lambda: len(user.windows(w)) > before, 15):
                 raise Failure("加入檔案 showed no dialog")
-            time.sleep(0.8)
-            user.type_text(path)
-            time.sleep(0.5)
+            type_into_new_window(w, before, path)
             key("Return")
             # A completion list the typing opened may take the first Return.
             if not wait_until(lambda: len(user.windows(w)) == before, 3):
