@@ -75,11 +75,13 @@ public:
         }
         // Given up: the job ends when its call returns, posts nothing, and the thread's
         // loop then ends too. Its QThread is kept to the end of the process (a running
-        // QThread must not be deleted), on a list so it is not taken for a leak.
+        // QThread must not be deleted), on a list so it is not taken for a leak. The list
+        // itself is never destroyed: the threads must stay reachable through the end of
+        // exit(), when the leak check runs.
         static std::mutex lock;
-        static std::vector<QThread*> givenUp;
+        static auto* const givenUp = new std::vector<QThread*>;
         const std::lock_guard guard(lock);
-        givenUp.push_back(m_thread);
+        givenUp->push_back(m_thread);
     }
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
