@@ -220,8 +220,17 @@ def store_files(home):
 
 
 def check_store_files(build, home):
-    """Every Playlist/PlayListN.snl reads; gives {N: dump}."""
-    return {n: dump_store(build, path) for n, path in sorted(store_files(home).items())}
+    """Every Playlist/PlayListN.snl reads; gives {N: dump}. The player saves on a worker a
+    moment after each change, so a file listed may be gone by the time it is read (the
+    file of a playlist just deleted): such a file is left out, never taken for a damaged one."""
+    dumps = {}
+    for n, path in sorted(store_files(home).items()):
+        try:
+            dumps[n] = dump_store(build, path)
+        except AssertionError:
+            if os.path.exists(path):
+                raise
+    return dumps
 
 
 def check_player(w, build, home, step):
