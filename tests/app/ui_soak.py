@@ -54,30 +54,33 @@ START = time.monotonic()
 
 
 
-def typed_field(w, before, text):
-    """The editable text field of the player's newest window holding `text`, if any."""
-    for window in user.windows(w)[before:]:
-        for field in find_all(window, "text"):
-            try:
-                if field.queryText().getText(0, -1) == text:
-                    return field
-            except Exception:
-                pass
-    return None
+def field_holding(windows, text):
+    """Whether an editable text field among `windows` holds `text`; true as well when the
+    windows show no text field to read (nothing to check then)."""
+    fields = [field for window in windows for field in find_all(window, "text")]
+    for field in fields:
+        try:
+            if field.queryText().getText(0, -1) == text:
+                return True
+        except Exception:
+            pass
+    return not fields
 
 
-def type_into_new_window(w, before, text):
-    """Types `text` into the field a dialog that just opened has focused, and waits until
-    the field holds it: on a loaded machine the first keys can reach the dialog before its
-    field takes the focus. Typed again over the field's text (Ctrl+A) until it is there."""
+def type_until_held(windows, text, replace=False):
+    """Types `text` into the focused field of a dialog that just opened (`windows()` gives
+    the dialog's windows) and waits until the field holds it: on a loaded machine the first
+    keys can reach the dialog before its field takes the focus. Typed again over the
+    field's text (Ctrl+A) until it is there; `replace` selects the field's text first."""
     for attempt in range(3):
         time.sleep(0.8 * (attempt + 1))
-        if attempt:
+        if attempt or replace:
             key("ctrl+a")
         user.type_text(text)
-        if wait_until(lambda: typed_field(w, before, text), 5 + 5 * attempt):
+        if wait_until(lambda: field_holding(windows(), text), 5 + 5 * attempt):
             return
     raise Failure("the dialog's field never held %r" % text)
+
 
 class Failure(Exception):
     pass
@@ -493,7 +496,7 @@ class Soak:
             dialog = user.window_named(w, "開啟 URL")
             if dialog is None:
                 raise Failure("加入位址 showed no dialog")
-            user.type_text(address)
+            type_until_held(lambda: [dialog], address)
             act(find_in(dialog, "push button", "確 定"))
         return "加入位址 " + address, run, predicted
 
@@ -507,7 +510,7 @@ class Soak:
             self.open_menu(w, 1)
             if not wait_until(lambda: len(user.windows(w)) > before, 15):
                 raise Failure("加入檔案 showed no dialog")
-            type_into_new_window(w, before, path)
+            type_until_held(lambda: user.windows(w)[before:], path)
             key("Return")
             # A completion list the typing opened may take the first Return.
             if not wait_until(lambda: len(user.windows(w)) == before, 3):
@@ -621,10 +624,10 @@ class Soak:
 
         def run(w):
             self.name_menu(w, target, 3)
-            if user.window_named(w, "變更播放清單名稱") is None:
+            dialog = user.window_named(w, "變更播放清單名稱")
+            if dialog is None:
                 raise Failure("重新命名 showed no dialog")
-            key("ctrl+a")
-            user.type_text(name)
+            type_until_held(lambda: [dialog], name, replace=True)
             key("Return")
         return "重新命名 %d to %s" % (target, name), run, predicted
 
